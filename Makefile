@@ -1,0 +1,46 @@
+# `make run` and `make test` do the whole set-up on a fresh Debian 12 machine.
+BUILD     ?= build
+BUILDTYPE ?= RelWithDebInfo
+JOBS      ?= 2
+SAMPLE    := $(BUILD)/examples/fasteners.tbe
+CLI       := $(BUILD)/src/cli/zavizedu-cli
+
+# Debian packages the project builds and tests with (see README for why each is there).
+PACKAGES := cmake g++ pkg-config make \
+            qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
+            libxml2-dev libxslt1-dev zlib1g-dev libchm-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
+	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DZAVIZEDU_WERROR=ON
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	$(CLI) info $(SAMPLE)
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load
+	$(BUILD)/bench/bench_load
+
+clean:
+	rm -rf $(BUILD)

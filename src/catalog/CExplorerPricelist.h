@@ -1,0 +1,127 @@
+#pragma once
+
+#include "catalog/CFragment.h"
+#include "catalog/CSupport.h"
+#include "catalog/CView.h"
+#include "catalog/KeyedCollection.h"
+#include "platform/XmlDocument.h"
+#include "platform/XslTemplate.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class ContainerReader;
+
+// One open catalog: its data document, fragments, support files, views, tree stylesheets and
+// images, search schema, user data, global parameters and the messages of its load.
+class CExplorerPricelist {
+  public:
+    // This program's version, against which a catalog's VERSION element is tested.
+    static constexpr int kMajorVersion = 3;
+    static constexpr int kMinorVersion = 6;
+
+    CExplorerPricelist();
+    ~CExplorerPricelist(); // removes the support directory that Load created
+    CExplorerPricelist(const CExplorerPricelist&) = delete;
+    CExplorerPricelist& operator=(const CExplorerPricelist&) = delete;
+
+    const std::string& HelpFile() const { return helpFile_; }
+    const std::string& HelpLabel() const { return helpLabel_; }
+    bool Searchable() const { return searchable_; }
+    const std::string& OpenFilter() const { return openFilter_; }
+    const std::string& SaveFilter() const { return saveFilter_; }
+    // Throws CatalogError for a g_ part without "=".
+    void UpdateGlobals(const std::string& query);
+    std::string ApplyGlobalParams(const std::string& text) const;
+    const std::vector<std::string>& Globals() const { return globals_; }
+    XmlDocument& DataFile() { return *dataFile_; }
+    const XmlDocument& DataFile() const { return *dataFile_; }
+    XmlDocument& UserData() { return *userData_; }
+    KeyedCollection<std::string>& ContentNodes() { return contentNodes_; }
+    void StoreContent(const std::string& content, const std::string& key);
+    const std::string& LoadError() const { return errorText_; }
+    const std::string& CurrentView() const { return currentView_; }
+    void SetCurrentView(const std::string& name) { currentView_ = name; }
+    const std::vector<std::string>& TreeImages() const { return treeImages_; }
+    const std::vector<std::shared_ptr<XslTemplate>>& TreeXSLs() const { return treeXsls_; }
+    const std::shared_ptr<XslTemplate>& TreeRootXsl() const { return treeRootXsl_; }
+    // Throws XPathError.
+    std::vector<xmlNodePtr> Query(const std::string& xpath) const;
+    const XmlDocument& SearchXML() const { return *searchXml_; }
+    xmlNodePtr DocumentElement() const { return dataFile_->DocumentElement(); }
+    const KeyedCollection<CView>& Views() const { return views_; }
+    const KeyedCollection<CSupport>& Supports() const { return supports_; }
+    const std::string& Key() const { return key_; }
+    const std::string& Path() const { return path_; }
+    const std::string& SupportDir() const { return supportDir_; }
+    const std::string& TagName() const { return tagName_; }
+    const std::vector<CFragment>& Fragments() const { return fragments_; }
+
+    static bool ValidateHead(const std::string& head);
+    bool Load(const std::string& path, const std::string& tempDir);
+    bool SupportExists(const std::string& key) const;
+    static bool ProcTempFile(const CSupport& support);
+    // The outline's root document; throws (CatalogError, XsltError) when the catalog has no
+    // root tree stylesheet or it fails to run. Output that is not XML gives an empty document.
+    std::unique_ptr<XmlDocument> TreeRoot() const;
+    bool LoadAllFragments();
+    // The children list of the element `xpath` selects, or none on any error. `rawText`
+    // receives the text the list was parsed from.
+    std::unique_ptr<XmlDocument> Children(const std::string& xpath,
+                                          std::string* rawText = nullptr) const;
+    xmlNodePtr SingleNode(const std::string& xpath) const; // throws XPathError
+    static bool IsTrue(const std::optional<std::string>& value);
+    void AddError(const std::string& message);
+
+    // The built-in children list of an element, as text.
+    static std::string BuildChildList(xmlNodePtr node);
+    // Runs a stylesheet from `node` with the catalog's globals and queryId=1.
+    std::string TransformNode(xmlNodePtr node, const XslTemplate& stylesheet) const;
+
+  private:
+    void LoadContainer(const std::string& path);
+    bool VersionAccepted(const XmlDocument& control);
+    bool HandleData(xmlNodePtr data, const ContainerReader& reader);
+    void HandleSupport(xmlNodePtr support, const ContainerReader& reader);
+    void HandleViews(xmlNodePtr views, const ContainerReader& reader);
+    void AddView(xmlNodePtr view, const ContainerReader& reader);
+    bool HandleToc(xmlNodePtr toc, const ContainerReader& reader);
+    bool HandleSearch(xmlNodePtr search);
+    void HandleUserDate(xmlNodePtr userDate);
+    void HandleHelp(xmlNodePtr help);
+    void SaveSupportFile(const CSupport& support, const std::string& bytes);
+    // The path below the support directory that a catalog-given name stands for; throws
+    // CatalogError for a name that would leave the directory.
+    std::string SupportFilePath(const std::string& name) const;
+    static std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text);
+
+    std::unique_ptr<XmlDocument> dataFile_;
+    std::unique_ptr<XmlDocument> searchXml_;
+    std::shared_ptr<XslTemplate> treeRootXsl_;
+    std::unique_ptr<XmlDocument> userData_;
+    std::string tagName_;
+    std::vector<CFragment> fragments_;
+    KeyedCollection<CView> views_;
+    std::vector<std::shared_ptr<XslTemplate>> treeXsls_;
+    KeyedCollection<CSupport> supports_;
+    std::vector<std::string> treeImages_;
+    KeyedCollection<std::string> contentNodes_;
+    std::string supportDir_;
+    bool ownsSupportDir_ = false;
+    std::string path_;
+    std::string key_;
+    std::string currentView_;
+    std::string errorText_;
+    std::vector<std::string> globals_;
+    std::string openFilter_;
+    std::string saveFilter_;
+    bool searchable_ = false;
+    std::string helpLabel_;
+    std::string helpFile_;
+};
+
+} // namespace zv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+// One fragment of a split data document, kept as stored until it is merged.
+class CFragment {
+  public:
+    bool Loaded() const { return loaded_; }
+    void SetLoaded(bool value) { loaded_ = value; }
+    void SetData(std::string bytes) { data_ = std::move(bytes); }
+    bool Compressed() const { return compressed_; }
+    void SetCompressed(bool value) { compressed_ = value; }
+    void SetUnCompressedLength(int32_t value) { unCompressedLength_ = value; }
+    int32_t UnCompressedLength() const { return unCompressedLength_; }
+    // The fragment's text (decompressed when stored compressed), as UTF-8.
+    std::string Doc() const;
+    int32_t ObjectId() const { return objectId_; }
+    void SetObjectId(int32_t value) { objectId_ = value; }
+
+  private:
+    std::string data_;
+    int32_t objectId_ = 0;
+    bool compressed_ = false;
+    int32_t unCompressedLength_ = 0;
+    bool loaded_ = false;
+};
+
+} // namespace zv

@@ -1,0 +1,258 @@
+// The data document: loading it whole or from fragments, and the outline's children lists.
+#include "catalog/CExplorerPricelist.h"
+
+#include "catalog/CatalogError.h"
+#include "catalog/ContainerReader.h"
+#include "catalog/Globals.h"
+#include "catalog/IsTrue.h"
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cmath>
+#include <map>
+
+namespace zv {
+namespace {
+
+// Finds fragment placeholders by object id the way "//TAG[@OBJECTID=n]" would (numeric
+// comparison, first in document order) without a scan of the whole document per fragment.
+class PlaceholderIndex {
+  public:
+    explicit PlaceholderIndex(std::string tagName) : tagName_(std::move(tagName)) {
+        if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(tagName_.c_str()), 0) != 0)
+            throw CatalogError("fragment tag name is not a name: " + tagName_);
+    }
+
+    void AddSubtree(xmlNodePtr top) {
+        for (xmlNodePtr node = top; node != nullptr; node = Next(node, top)) {
+            if (node->type != XML_ELEMENT_NODE || node->ns != nullptr ||
+                tagName_ != reinterpret_cast<const char*>(node->name))
+                continue;
+            std::optional<std::string> id = GetAttribute(node, "OBJECTID");
+            if (!id)
+                continue;
+            double number = xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str()));
+            if (std::isnan(number))
+                continue;
+            auto [it, added] = byId_.emplace(number, node);
+            if (!added && xmlXPathCmpNodes(node, it->second) == 1)
+                it->second = node; // earlier in document order
+        }
+    }
+
+    xmlNodePtr Find(double id) const {
+        auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+
+  private:
+    static xmlNodePtr Next(xmlNodePtr node, xmlNodePtr top) {
+        if (node->children != nullptr && node->type == XML_ELEMENT_NODE)
+            return node->children;
+        while (node != top) {
+            if (node->next != nullptr)
+                return node->next;
+            node = node->parent;
+        }
+        return nullptr;
+    }
+
+    std::string tagName_;
+    std::map<double, xmlNodePtr> byId_;
+};
+
+std::string EscapeAttribute(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The first `count` characters (not bytes) of UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+    size_t i = 0;
+    for (size_t n = 0; i < text.size() && n < count; ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return text.substr(0, i);
+}
+
+xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name) {
+    for (xmlNodePtr child : ChildElements(node)) {
+        if (NodeName(child) == name)
+            return child;
+    }
+    return nullptr;
+}
+
+bool HasObjectChild(xmlNodePtr node) {
+    for (xmlNodePtr child : ChildElements(node)) {
+        if (GetAttribute(child, "OBJECTID"))
+            return true;
+    }
+    return false;
+}
+
+std::string ChildLabel(xmlNodePtr child) {
+    for (const char* field : {"NAME", "IDENTIFIER"}) {
+        std::string value = TrimBlanks(NodeText(FirstChildNamed(child, field)));
+        if (!value.empty())
+            return value;
+    }
+    return FirstCharacters(TrimBlanks(NodeText(child)), 12);
+}
+
+} // namespace
+
+bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& reader) {
+    xmlNodePtr split = FirstChildNamed(data, "SPLIT");
+    xmlNodePtr rootElement = nullptr;
+    if (split == nullptr) {
+        rootElement = data->children;
+    } else {
+        tagName_ = AttributeText(split, "TAGNAME");
+        for (xmlNodePtr child : ChildElements(data)) {
+            std::optional<std::string> id = GetAttribute(child, "OBJECTID");
+            if (id && xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str())) == 0) {
+                rootElement = child;
+                break;
+            }
+        }
+    }
+    if (rootElement == nullptr || rootElement->type != XML_ELEMENT_NODE)
+        throw CatalogError("no data root block");
+
+    std::string text = reader.ReadItemById(Int32Value(GetAttribute(rootElement, "ID")),
+                                           IsTrue(GetAttribute(rootElement, "COMPRESSED")));
+    if (!dataFile_->LoadXml(text)) {
+        AddError("The catalog data is corrupted and connot be loaded.");
+        return false;
+    }
+    if (split == nullptr)
+        return true;
+
+    for (xmlNodePtr element : ChildElements(data)) {
+        if (NodeName(element) != "FRAGMENT")
+            continue;
+        bool compressed = IsTrue(GetAttribute(element, "COMPRESSED"));
+        ContainerReader::StoredBlock block =
+            reader.ReadStoredBlock(Int32Value(GetAttribute(element, "ID")), compressed);
+        CFragment fragment;
+        fragment.SetObjectId(Int32Value(GetAttribute(element, "OBJECTID")));
+        fragment.SetCompressed(compressed);
+        fragment.SetUnCompressedLength(block.uncompressedLength);
+        fragment.SetData(std::move(block.bytes));
+        fragments_.push_back(std::move(fragment));
+    }
+    return true;
+}
+
+bool CExplorerPricelist::LoadAllFragments() {
+    PlaceholderIndex placeholders(tagName_);
+    placeholders.AddSubtree(dataFile_->DocumentElement());
+    for (CFragment& fragment : fragments_) {
+        xmlNodePtr placeholder = placeholders.Find(fragment.ObjectId());
+        if (fragment.ObjectId() == 0)
+            continue;
+        if (placeholder == nullptr)
+            return false;
+        auto part = NewParser();
+        if (!part->LoadXmlSharingNames(fragment.Doc(), *dataFile_))
+            return false;
+        for (xmlNodePtr child : ChildElements(part->DocumentElement())) {
+            if (AttributeText(child, "OBJECTID").empty())
+                continue;
+            xmlUnlinkNode(child);
+            if (xmlDOMWrapAdoptNode(nullptr, part->Handle(), child, dataFile_->Handle(),
+                                    placeholder, 0) != 0) {
+                xmlFreeNode(child);
+                throw CatalogError("cannot move fragment content");
+            }
+            xmlAddChild(placeholder, child);
+            placeholders.AddSubtree(child);
+        }
+        fragment.SetLoaded(true);
+    }
+    fragments_.clear();
+    fragments_.shrink_to_fit();
+    return true;
+}
+
+std::string CExplorerPricelist::TransformNode(xmlNodePtr node, const XslTemplate& stylesheet) const {
+    XsltParams params;
+    params.reserve(globals_.size() + 1);
+    for (const std::string& entry : globals_)
+        params.emplace_back(GlobalName(entry), GlobalValue(entry));
+    params.emplace_back("queryId", "1");
+    return stylesheet.Transform(node, params);
+}
+
+std::unique_ptr<XmlDocument> CExplorerPricelist::TreeRoot() const {
+    if (!treeRootXsl_)
+        throw CatalogError("the catalog has no tree root stylesheet");
+    auto document = NewParser();
+    document->LoadXml(TransformNode(DocumentElement(), *treeRootXsl_));
+    return document;
+}
+
+std::string CExplorerPricelist::BuildChildList(xmlNodePtr node) {
+    std::string text = "<PARENT>";
+    for (xmlNodePtr child : ChildElements(node)) {
+        std::optional<std::string> id = GetAttribute(child, "OBJECTID");
+        if (!id)
+            continue;
+        text += "<" + NodeName(child);
+        text += " OBJECTID=\"" + EscapeAttribute(*id) + "\" ";
+        text += "LABEL=\"" + EscapeAttribute(ChildLabel(child)) + "\" ";
+        text += "IMAGE=\"default\" ";
+        text += std::string("CHILD=\"") + (HasObjectChild(child) ? "1" : "0") + "\" ";
+        text += "/>\r\n";
+    }
+    text += "</PARENT>";
+    return text;
+}
+
+std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpath,
+                                                          std::string* rawText) const {
+    try {
+        xmlNodePtr node = dataFile_->SelectSingleNode(xpath);
+        if (node == nullptr)
+            return nullptr;
+        std::string text;
+        for (const auto& sheet : treeXsls_) {
+            text = TransformNode(node, *sheet);
+            if (!text.empty())
+                break;
+        }
+        if (!text.empty()) {
+            auto document = NewParser();
+            if (document->LoadXml(text)) {
+                if (rawText != nullptr)
+                    *rawText = text;
+                return document;
+            }
+        }
+        text = BuildChildList(node);
+        auto document = NewParser();
+        if (!document->LoadXml(text))
+            return nullptr;
+        if (rawText != nullptr)
+            *rawText = text;
+        return document;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace zv

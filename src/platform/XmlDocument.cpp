@@ -1,0 +1,213 @@
+#include "platform/XmlDocument.h"
+
+#include "platform/XmlLibrary.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+
+#include <cctype>
+
+namespace zv {
+namespace {
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
+};
+using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
+
+struct ParserCtxtDeleter {
+    void operator()(xmlParserCtxtPtr p) const { xmlFreeParserCtxt(p); }
+};
+
+struct BufferDeleter {
+    void operator()(xmlBufferPtr p) const { xmlBufferFree(p); }
+};
+
+// Serialises with a save context that writes UTF-8 as is (no character references).
+template <typename Save> std::string SaveToString(Save save) {
+    std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
+    if (!buffer)
+        throw std::bad_alloc();
+    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
+    if (ctxt == nullptr)
+        throw std::bad_alloc();
+    save(ctxt);
+    xmlSaveClose(ctxt);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<size_t>(xmlBufferLength(buffer.get())));
+}
+
+} // namespace
+
+struct XmlDocument::XPathContext {
+    explicit XPathContext(xmlDocPtr doc) : ctxt(xmlXPathNewContext(doc)) {
+        if (ctxt == nullptr)
+            throw std::bad_alloc();
+    }
+    ~XPathContext() { xmlXPathFreeContext(ctxt); }
+    xmlXPathContextPtr ctxt;
+};
+
+XmlDocument::XmlDocument() { EnsureXmlLibrary(); }
+
+XmlDocument::~XmlDocument() { Reset(nullptr); }
+
+void XmlDocument::Reset(xmlDocPtr doc) {
+    xpath_.reset();
+    if (doc_ != nullptr)
+        xmlFreeDoc(doc_);
+    doc_ = doc;
+}
+
+bool XmlDocument::LoadXml(std::string_view text) { return Parse(text, nullptr); }
+
+bool XmlDocument::LoadXmlSharingNames(std::string_view text, const XmlDocument& names) {
+    return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr);
+}
+
+bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict) {
+    Reset(nullptr);
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return false;
+    std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw std::bad_alloc();
+    if (dict != nullptr) {
+        xmlDictFree(ctxt->dict);
+        ctxt->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
+                                      nullptr, "UTF-8", XmlParseOptions());
+    if (doc == nullptr)
+        return false;
+    if (!ctxt->wellFormed || xmlDocGetRootElement(doc) == nullptr) {
+        xmlFreeDoc(doc);
+        return false;
+    }
+    Reset(doc);
+    return true;
+}
+
+xmlNodePtr XmlDocument::DocumentElement() const {
+    return doc_ != nullptr ? xmlDocGetRootElement(doc_) : nullptr;
+}
+
+std::string XmlDocument::Xml() const {
+    if (doc_ == nullptr)
+        return {};
+    return SaveToString([this](xmlSaveCtxtPtr ctxt) { xmlSaveDoc(ctxt, doc_); });
+}
+
+std::vector<xmlNodePtr> XmlDocument::SelectNodes(std::string_view xpath, xmlNodePtr context) const {
+    if (doc_ == nullptr)
+        throw XPathError("empty document");
+    if (!xpath_)
+        xpath_ = std::make_unique<XPathContext>(doc_);
+    xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
+    std::string expr(xpath);
+    XPathObject result(xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt));
+    if (!result || result->type != XPATH_NODESET)
+        throw XPathError("not a node-set expression: " + expr);
+    std::vector<xmlNodePtr> nodes;
+    if (result->nodesetval != nullptr) {
+        // Namespace nodes are copies owned by the result; they cannot outlive it.
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlNodePtr node = result->nodesetval->nodeTab[i];
+            if (node->type != XML_NAMESPACE_DECL)
+                nodes.push_back(node);
+        }
+    }
+    return nodes;
+}
+
+xmlNodePtr XmlDocument::SelectSingleNode(std::string_view xpath, xmlNodePtr context) const {
+    std::vector<xmlNodePtr> nodes = SelectNodes(xpath, context);
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+double XmlDocument::EvaluateNumber(std::string_view xpath, xmlNodePtr context) const {
+    if (doc_ == nullptr)
+        throw XPathError("empty document");
+    if (!xpath_)
+        xpath_ = std::make_unique<XPathContext>(doc_);
+    xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
+    std::string expr(xpath);
+    XPathObject result(xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt));
+    if (!result)
+        throw XPathError("cannot evaluate: " + expr);
+    return xmlXPathCastToNumber(result.get());
+}
+
+std::unique_ptr<XmlDocument> NewParser() { return std::make_unique<XmlDocument>(); }
+
+std::string NodeName(xmlNodePtr node) {
+    if (node == nullptr || node->name == nullptr)
+        return {};
+    if (node->ns != nullptr && node->ns->prefix != nullptr && node->type == XML_ELEMENT_NODE) {
+        return std::string(reinterpret_cast<const char*>(node->ns->prefix)) + ":" +
+               reinterpret_cast<const char*>(node->name);
+    }
+    return reinterpret_cast<const char*>(node->name);
+}
+
+std::optional<std::string> GetAttribute(xmlNodePtr node, const char* name) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    xmlChar* value = xmlGetNoNsProp(node, X(name));
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+std::string AttributeText(xmlNodePtr node, const char* name) {
+    return GetAttribute(node, name).value_or(std::string());
+}
+
+std::string NodeText(xmlNodePtr node) {
+    if (node == nullptr)
+        return {};
+    xmlChar* content = xmlNodeGetContent(node);
+    if (content == nullptr)
+        return {};
+    std::string text(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return text;
+}
+
+std::string NodeXml(xmlNodePtr node) {
+    if (node == nullptr)
+        return {};
+    return SaveToString([node](xmlSaveCtxtPtr ctxt) { xmlSaveTree(ctxt, node); });
+}
+
+std::vector<xmlNodePtr> ChildElements(xmlNodePtr node) {
+    std::vector<xmlNodePtr> children;
+    if (node == nullptr)
+        return children;
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            children.push_back(child);
+    }
+    return children;
+}
+
+bool NameIs(xmlNodePtr node, std::string_view upperName) {
+    if (node == nullptr || node->name == nullptr)
+        return false;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i >= upperName.size() ||
+            std::toupper(static_cast<unsigned char>(name[i])) != upperName[i])
+            return false;
+    }
+    return i == upperName.size();
+}
+
+} // namespace zv

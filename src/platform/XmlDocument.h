@@ -1,0 +1,72 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+// An XPath expression that does not compile or evaluate.
+class XPathError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// An XML document with XPath 1.0 selection; the one kind of document the program uses.
+class XmlDocument {
+  public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Parses UTF-8 text, replacing the content. On failure the document is left empty.
+    bool LoadXml(std::string_view text);
+    // Same, but element names are interned in `names`'s dictionary so that nodes can be
+    // moved into it cheaply afterwards.
+    bool LoadXmlSharingNames(std::string_view text, const XmlDocument& names);
+
+    bool Empty() const { return doc_ == nullptr; }
+    xmlDocPtr Handle() const { return doc_; }
+    xmlNodePtr DocumentElement() const;
+    // Serialised form of the whole document (no XML declaration), UTF-8.
+    std::string Xml() const;
+
+    // Throws XPathError for an expression that cannot be evaluated. `context` defaults to the
+    // document node.
+    std::vector<xmlNodePtr> SelectNodes(std::string_view xpath, xmlNodePtr context = nullptr) const;
+    xmlNodePtr SelectSingleNode(std::string_view xpath, xmlNodePtr context = nullptr) const;
+    // Number result of an XPath expression such as count(...).
+    double EvaluateNumber(std::string_view xpath, xmlNodePtr context = nullptr) const;
+
+  private:
+    bool Parse(std::string_view text, xmlDictPtr dict);
+    void Reset(xmlDocPtr doc);
+
+    xmlDocPtr doc_ = nullptr;
+    struct XPathContext;
+    mutable std::unique_ptr<XPathContext> xpath_;
+};
+
+// The factory of every XML document of the program.
+std::unique_ptr<XmlDocument> NewParser();
+
+// Node helpers over libxml2 nodes.
+std::string NodeName(xmlNodePtr node);
+std::optional<std::string> GetAttribute(xmlNodePtr node, const char* name);
+// Attribute text, empty when absent.
+std::string AttributeText(xmlNodePtr node, const char* name);
+// Concatenated text of the node and its descendants.
+std::string NodeText(xmlNodePtr node);
+// Serialised XML of one node, UTF-8.
+std::string NodeXml(xmlNodePtr node);
+std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
+// Case-insensitive element name comparison (ASCII).
+bool NameIs(xmlNodePtr node, std::string_view upperName);
+
+} // namespace zv

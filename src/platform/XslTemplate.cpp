@@ -1,0 +1,241 @@
+#include "platform/XslTemplate.h"
+
+#include "platform/XmlLibrary.h"
+
+#include <libxml/HTMLtree.h>
+#include <libxml/xpath.h>
+#include <libxslt/extensions.h>
+#include <libxslt/imports.h>
+#include <libxslt/keys.h>
+#include <libxslt/pattern.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/variables.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstddef>
+#include <mutex>
+
+namespace zv {
+namespace {
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+// Stylesheets come inside catalogs: they may not write files, create directories or use the
+// network, and may not read files either (document() of a local path).
+xsltSecurityPrefsPtr SecurityPrefs() {
+    static xsltSecurityPrefsPtr prefs = [] {
+        xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        return p;
+    }();
+    return prefs;
+}
+
+struct TransformContextDeleter {
+    void operator()(xsltTransformContextPtr p) const { xsltFreeTransformContext(p); }
+};
+struct DocDeleter {
+    void operator()(xmlDocPtr p) const { xmlFreeDoc(p); }
+};
+struct OutputBufferDeleter {
+    void operator()(xmlOutputBufferPtr p) const { xmlOutputBufferClose(p); }
+};
+
+// key() needs to know how many key declarations the stylesheet tree has before the run.
+void CountKeys(xsltTransformContextPtr ctxt) {
+    ctxt->hasTemplKeyPatterns = 0;
+    ctxt->nbKeys = 0;
+    for (xsltStylesheetPtr style = ctxt->style; style != nullptr; style = xsltNextImport(style)) {
+        if (style->keyMatch != nullptr)
+            ctxt->hasTemplKeyPatterns = 1;
+        for (auto* key = static_cast<xsltKeyDefPtr>(style->keys); key != nullptr; key = key->next)
+            ctxt->nbKeys++;
+    }
+}
+
+// Creates the result document for the stylesheet's output method.
+xmlDocPtr NewResultDocument(xsltTransformContextPtr ctxt, xsltStylesheetPtr style) {
+    const xmlChar* method = nullptr;
+    const xmlChar* doctypePublic = nullptr;
+    const xmlChar* doctypeSystem = nullptr;
+    const xmlChar* encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(method, style, method)
+    XSLT_GET_IMPORT_PTR(doctypePublic, style, doctypePublic)
+    XSLT_GET_IMPORT_PTR(doctypeSystem, style, doctypeSystem)
+    XSLT_GET_IMPORT_PTR(encoding, style, encoding)
+
+    xmlDocPtr res = nullptr;
+    if (method == nullptr || xmlStrEqual(method, X("xml"))) {
+        ctxt->type = XSLT_OUTPUT_XML;
+        res = xmlNewDoc(style->version);
+    } else if (xmlStrEqual(method, X("html")) || xmlStrEqual(method, X("xhtml"))) {
+        ctxt->type = XSLT_OUTPUT_HTML;
+        res = (doctypePublic == nullptr && doctypeSystem == nullptr)
+                  ? htmlNewDocNoDtD(nullptr, nullptr)
+                  : htmlNewDoc(doctypeSystem, doctypePublic);
+    } else if (xmlStrEqual(method, X("text"))) {
+        ctxt->type = XSLT_OUTPUT_TEXT;
+        res = xmlNewDoc(style->version);
+    } else {
+        throw XsltError("unsupported output method");
+    }
+    if (res == nullptr)
+        throw std::bad_alloc();
+    res->dict = ctxt->dict;
+    xmlDictReference(res->dict);
+    res->charset = XML_CHAR_ENCODING_UTF8;
+    if (encoding != nullptr)
+        res->encoding = xmlStrdup(encoding);
+    return res;
+}
+
+// Without an explicit method, a result whose first element is <html> is serialised as HTML.
+void ApplyDefaultMethod(xsltTransformContextPtr ctxt, xsltStylesheetPtr style, xmlDocPtr res) {
+    const xmlChar* method = nullptr;
+    XSLT_GET_IMPORT_PTR(method, style, method)
+    xmlNodePtr root = xmlDocGetRootElement(res);
+    if (method != nullptr || root == nullptr || root->ns != nullptr ||
+        xmlStrcasecmp(root->name, X("html")) != 0)
+        return;
+    for (xmlNodePtr node = res->children; node != root; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE)
+            return;
+        if (node->type == XML_TEXT_NODE && !xmlIsBlankNode(node))
+            return;
+    }
+    ctxt->type = XSLT_OUTPUT_HTML;
+    res->type = XML_HTML_DOCUMENT_NODE;
+}
+
+// Resets what a run leaves in the compiled stylesheet so it can be used again.
+void ReleaseRunState(xsltStylesheetPtr style, xsltStackElemPtr variables) {
+    xsltCleanupTemplates(style);
+    if (style->variables != variables) {
+        xsltStackElemPtr v = style->variables;
+        while (v->next != variables)
+            v = v->next;
+        v->next = nullptr;
+        xsltFreeStackElemList(style->variables);
+        style->variables = variables;
+    }
+    for (xsltStackElemPtr v = style->variables; v != nullptr; v = v->next) {
+        if (v->computed && v->value != nullptr) {
+            xmlXPathFreeObject(v->value);
+            v->value = nullptr;
+            v->computed = 0;
+        }
+    }
+}
+
+std::string Serialise(xmlDocPtr res, xsltStylesheetPtr style) {
+    std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter> buffer(xmlAllocOutputBuffer(nullptr));
+    if (!buffer)
+        throw std::bad_alloc();
+    if (xsltSaveResultTo(buffer.get(), res, style) < 0)
+        throw XsltError("cannot serialise the result");
+    return std::string(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
+                       xmlOutputBufferGetSize(buffer.get()));
+}
+
+} // namespace
+
+struct XslTemplate::Compiled {
+    ~Compiled() {
+        if (style != nullptr)
+            xsltFreeStylesheet(style);
+    }
+    xsltStylesheetPtr style = nullptr;
+};
+
+XslTemplate::XslTemplate(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) {
+    EnsureXmlLibrary();
+}
+
+XslTemplate::~XslTemplate() = default;
+
+void XslTemplate::Compile() const {
+    if (compiled_)
+        return;
+    compiled_ = std::make_unique<Compiled>();
+    if (document_->Empty())
+        return;
+    xmlDocPtr copy = xmlCopyDoc(document_->Handle(), 1);
+    if (copy == nullptr)
+        throw std::bad_alloc();
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(copy);
+    if (style == nullptr) {
+        xmlFreeDoc(copy);
+        return;
+    }
+    if (style->errors != 0) {
+        xsltFreeStylesheet(style); // owns the copy by now
+        return;
+    }
+    compiled_->style = style;
+}
+
+std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) const {
+    Compile();
+    xsltStylesheetPtr style = compiled_->style;
+    if (style == nullptr)
+        throw XsltError("not a usable stylesheet");
+    if (input == nullptr || input->doc == nullptr)
+        throw XsltError("no input node");
+    xmlDocPtr doc = input->doc;
+
+    // Document order numbers make sorting node sets cheap; computed once per document.
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
+        xmlXPathOrderDocElems(doc);
+
+    std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
+        xsltNewTransformContext(style, doc));
+    if (!ctxt)
+        throw std::bad_alloc();
+    xsltSetCtxtSecurityPrefs(SecurityPrefs(), ctxt.get());
+    ctxt->initialContextDoc = doc;
+    ctxt->initialContextNode = input;
+    ctxt->outputFile = nullptr;
+
+    std::unique_ptr<xmlDoc, DocDeleter> res(NewResultDocument(ctxt.get(), style));
+    xsltStackElemPtr variables = style->variables;
+    ctxt->node = input;
+    ctxt->output = res.get();
+    ctxt->xpathCtxt->contextSize = 1;
+    ctxt->xpathCtxt->proximityPosition = 1;
+    ctxt->xpathCtxt->node = nullptr;
+
+    if (xsltNeedElemSpaceHandling(ctxt.get()))
+        xsltApplyStripSpaces(ctxt.get(), root);
+    if (ctxt->globalVars == nullptr)
+        ctxt->globalVars = xmlHashCreate(20);
+    for (const auto& [name, value] : params) {
+        if (xsltQuoteOneUserParam(ctxt.get(), X(name.c_str()), X(value.c_str())) != 0) {
+            ReleaseRunState(style, variables);
+            throw XsltError("bad parameter " + name);
+        }
+    }
+    CountKeys(ctxt.get());
+    xsltEvalGlobalVariables(ctxt.get());
+
+    ctxt->insert = reinterpret_cast<xmlNodePtr>(res.get());
+    ctxt->varsBase = ctxt->varsNr - 1;
+    xsltProcessOneNode(ctxt.get(), input, nullptr);
+    xsltLocalVariablePop(ctxt.get(), 0, -2);
+    xsltShutdownCtxtExts(ctxt.get());
+    ReleaseRunState(style, variables);
+
+    if (ctxt->state != XSLT_STATE_OK)
+        throw XsltError("transformation failed");
+    ApplyDefaultMethod(ctxt.get(), style, res.get());
+    return Serialise(res.get(), style);
+}
+
+} // namespace zv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv {
+
+// A transformation that failed (not a stylesheet, a run-time error inside it, a limit hit).
+class XsltError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using XsltParams = std::vector<std::pair<std::string, std::string>>;
+
+// A stylesheet document, compiled on its first use and reused afterwards.
+class XslTemplate {
+  public:
+    explicit XslTemplate(std::unique_ptr<XmlDocument> document);
+    ~XslTemplate();
+    XslTemplate(const XslTemplate&) = delete;
+    XslTemplate& operator=(const XslTemplate&) = delete;
+
+    const XmlDocument& Document() const { return *document_; }
+
+    // Runs the stylesheet with `input` as the starting node: template matching begins at that
+    // node while absolute paths still see its whole document. Parameters are passed as
+    // strings. Returns the serialised output as UTF-8 text. Throws XsltError.
+    std::string Transform(xmlNodePtr input, const XsltParams& params) const;
+
+  private:
+    void Compile() const;
+
+    std::unique_ptr<XmlDocument> document_;
+    struct Compiled;
+    mutable std::unique_ptr<Compiled> compiled_;
+};
+
+} // namespace zv
