@@ -170,12 +170,17 @@ bool CExplorerPricelist::LoadAllFragments() {
         auto part = NewParser();
         if (!part->LoadXmlSharingNames(fragment.Doc(), *dataFile_))
             return false;
-        for (xmlNodePtr child : ChildElements(part->DocumentElement())) {
+        // Names live in the data document's dictionary already; only namespace declarations
+        // that stay behind on the fragment's own root (or its xml: namespace) need the slower
+        // adoption that re-declares them.
+        xmlNodePtr partRoot = part->DocumentElement();
+        bool plainMove = partRoot->nsDef == nullptr && part->Handle()->oldNs == nullptr;
+        for (xmlNodePtr child : ChildElements(partRoot)) {
             if (AttributeText(child, "OBJECTID").empty())
                 continue;
             xmlUnlinkNode(child);
-            if (xmlDOMWrapAdoptNode(nullptr, part->Handle(), child, dataFile_->Handle(),
-                                    placeholder, 0) != 0) {
+            if (!plainMove && xmlDOMWrapAdoptNode(nullptr, part->Handle(), child, dataFile_->Handle(),
+                                                  placeholder, 0) != 0) {
                 xmlFreeNode(child);
                 throw CatalogError("cannot move fragment content");
             }

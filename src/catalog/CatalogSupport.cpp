@@ -75,10 +75,11 @@ void CExplorerPricelist::HandleSupport(xmlNodePtr support, const ContainerReader
             SaveSupportFile(entry, reader.ReadItemBytes(block.Offset(), block.Length(),
                                                         BlockCompressed(item)));
         }
-        if (SupportExists(entry.Key()))
-            AddError("Duplicate support item '" + entry.Key() + "'");
+        std::string key = entry.Key();
+        if (SupportExists(key))
+            AddError("Duplicate support item '" + key + "'");
         else
-            supports_.Add(entry.Key(), std::move(entry));
+            supports_.Add(key, std::move(entry));
     }
 }
 

@@ -135,6 +135,10 @@ void ReleaseRunState(xsltStylesheetPtr style, xsltStackElemPtr variables) {
 }
 
 std::string Serialise(xmlDocPtr res, xsltStylesheetPtr style) {
+    // A run that produced nothing gives no text at all (not a lone XML declaration), so
+    // callers can tell a stylesheet that had nothing to say.
+    if (res->children == nullptr)
+        return {};
     std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter> buffer(xmlAllocOutputBuffer(nullptr));
     if (!buffer)
         throw std::bad_alloc();

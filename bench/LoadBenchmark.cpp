@@ -1,0 +1,182 @@
+// Loads a generated large catalog (about 40 MB of XML, 200,000 objects, 50 compressed
+// fragments) and compares it with the floor: zlib inflate plus libxml2 parsing of the same
+// blocks. Peak memory is compared with `xmllint --noout` of the merged XML.
+#include "catalog/CExplorerPricelist.h"
+#include "catalog/ContainerWriter.h"
+#include "platform/Files.h"
+#include "platform/PrivateTempDir.h"
+#include "platform/Zlib.h"
+
+#include <libxml/parser.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFragments = 50;
+constexpr int kObjectsPerFragment = 4000; // 50 x 4000 = 200,000 objects
+
+std::string Article(int id) {
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer,
+                  "<ARTICLE OBJECTID=\"%d\"><NAME>Hexagon socket head cap screw M%d x %d</NAME>"
+                  "<IDENTIFIER>DIN912-%08d</IDENTIFIER><MATERIAL>Steel 8.8, zinc plated</MATERIAL>"
+                  "<PRICE CURRENCY=\"EUR\">%d.%02d</PRICE></ARTICLE>",
+                  id, 3 + id % 20, 10 + id % 90, id, id % 97, id % 100);
+    return buffer;
+}
+
+struct Generated {
+    std::string root;
+    std::vector<std::string> fragments;
+    std::string merged; // the whole document as one text
+};
+
+Generated Generate() {
+    Generated g;
+    g.root = "<CATALOG OBJECTID=\"0\"><NAME>Benchmark catalog</NAME>";
+    std::string mergedBody;
+    int id = 1000;
+    for (int f = 1; f <= kFragments; ++f) {
+        std::string fragment = "<FRAGMENT>";
+        std::string items;
+        for (int i = 0; i < kObjectsPerFragment; ++i)
+            items += Article(id++);
+        fragment += items + "</FRAGMENT>";
+        g.fragments.push_back(std::move(fragment));
+        std::string group = "<GROUP OBJECTID=\"" + std::to_string(f) + "\"><NAME>Group " +
+                            std::to_string(f) + "</NAME>";
+        g.root += group + "<PART OBJECTID=\"" + std::to_string(f) + "\"/></GROUP>";
+        mergedBody += group + "<PART OBJECTID=\"" + std::to_string(f) + "\">" + items + "</PART></GROUP>";
+    }
+    g.root += "</CATALOG>";
+    g.merged = "<CATALOG OBJECTID=\"0\"><NAME>Benchmark catalog</NAME>" + mergedBody + "</CATALOG>";
+    return g;
+}
+
+std::string SelfPath() {
+    char self[4096] = {0};
+    return readlink("/proc/self/exe", self, sizeof self - 1) < 0 ? std::string() : std::string(self);
+}
+
+// Peak resident memory (KiB) of a command. A fork of a large process would count that
+// process's pages too, so a small fresh copy of this program does the fork and exec and reports.
+long PeakOf(const std::vector<std::string>& argv) {
+    std::string command = "'" + SelfPath() + "' --peak-of";
+    for (const std::string& a : argv)
+        command += " '" + a + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    long kib = -1;
+    if (pipe != nullptr) {
+        if (std::fscanf(pipe, "%ld", &kib) != 1)
+            kib = -1;
+        pclose(pipe);
+    }
+    return kib;
+}
+
+int ReportPeakOf(char** argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+} // namespace
+
+int LoadOnly(const std::string& catalogPath, const std::string& tempDir) {
+    zv::CExplorerPricelist catalog;
+    return catalog.Load(catalogPath, tempDir) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--load-only")
+        return LoadOnly(argv[2], argv[3]);
+    if (argc > 2 && std::string(argv[1]) == "--peak-of")
+        return ReportPeakOf(argv + 2);
+
+    zv::PrivateTempDir dir;
+    // ZAVIZEDU_BENCH_KEEP=DIR keeps a copy of the generated catalog there, for profiling.
+    std::string catalogPath = dir.Path() + "/large.tbe";
+    std::string xmlPath = dir.Path() + "/large.xml";
+    std::vector<std::pair<std::string, size_t>> streams; // the catalog's blocks, compressed
+    {
+        std::printf("generating...\n");
+        Generated g = Generate();
+        std::string control = "<DATAFILE><DATA><SPLIT TAGNAME=\"PART\"/><CATALOG OBJECTID=\"0\" ID=\"1\" "
+                              "COMPRESSED=\"1\"/>";
+        std::vector<zv::ContainerWriter::Block> blocks = {{1, g.root, true}};
+        for (int f = 1; f <= kFragments; ++f) {
+            control += "<FRAGMENT ID=\"" + std::to_string(f + 10) + "\" OBJECTID=\"" + std::to_string(f) +
+                       "\" COMPRESSED=\"1\"/>";
+            blocks.push_back({f + 10, g.fragments[static_cast<size_t>(f - 1)], true});
+        }
+        control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
+        blocks.push_back(
+            {2, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>", false});
+        std::string file = zv::ContainerWriter::Build(control, true, blocks);
+        zv::WriteNewFile(catalogPath, file);
+        if (const char* keep = std::getenv("ZAVIZEDU_BENCH_KEEP"))
+            zv::WriteFileAtomically(std::string(keep) + "/large.tbe", file);
+        zv::WriteNewFile(xmlPath, g.merged);
+        std::printf("XML %.1f MB, catalog file %.1f MB, %d objects in %d fragments\n", g.merged.size() / 1e6,
+                    file.size() / 1e6, kFragments * kObjectsPerFragment, kFragments);
+        for (const auto& block : blocks)
+            streams.emplace_back(zv::ZlibCompress(block.content), block.content.size());
+    }
+
+    // The same compressed blocks, inflated and parsed with nothing else done. Only the work up
+    // to a loaded document is timed on both sides; freeing the documents is not.
+    double floor = 1e9;
+    double load = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<xmlDocPtr> docs;
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& [stream, size] : streams) {
+            std::string area(size, ' ');
+            zv::ZlibUncompressInto(stream, area);
+            docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr, "UTF-8",
+                                         XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+        }
+        floor = std::min(floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (xmlDocPtr doc : docs)
+            xmlFreeDoc(doc);
+
+        zv::CExplorerPricelist catalog;
+        start = std::chrono::steady_clock::now();
+        if (!catalog.Load(catalogPath, dir.Path()))
+            std::printf("load failed: %s\n", catalog.LoadError().c_str());
+        load = std::min(load, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    {
+        zv::CExplorerPricelist catalog;
+        catalog.Load(catalogPath, dir.Path());
+        std::printf("objects in the loaded document: %zu\n", catalog.Query("//*[@OBJECTID]").size());
+    }
+
+    long loadPeak = PeakOf({SelfPath(), "--load-only", catalogPath, dir.Path()});
+    long xmllintPeak = PeakOf({"xmllint", "--noout", xmlPath});
+
+    std::printf("load:  %.3f s   floor (inflate + parse): %.3f s   ratio %.2f (target <= 1.30)\n", load,
+                floor, load / floor);
+    std::printf("peak:  %.1f MB   xmllint --noout: %.1f MB   ratio %.2f (target <= 1.30)\n",
+                loadPeak / 1024.0, xmllintPeak / 1024.0, static_cast<double>(loadPeak) / xmllintPeak);
+    return 0;
+}

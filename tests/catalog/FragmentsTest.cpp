@@ -1,0 +1,168 @@
+// The data document from one block or from fragments, and the outline's children lists.
+#include "support/TestCatalog.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::test {
+namespace {
+
+std::string Xsl(const std::string& body) {
+    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+           "xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\">" +
+           body + "</xsl:stylesheet>";
+}
+
+const std::string kRoot = "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><NAME>A</NAME><FR OBJECTID=\"5\"/>"
+                          "</SEC><SEC OBJECTID=\"2\"><FR OBJECTID=\"7\"/></SEC></CATALOG>";
+const std::string kFragment5 = "<X><ITEM OBJECTID=\"50\"><FR OBJECTID=\"9\"/></ITEM><NOTE>dropped</NOTE>"
+                               "<ITEM OBJECTID=\"\">empty id</ITEM><ITEM OBJECTID=\"51\"/></X>";
+const std::string kFragment7 = "<X><ITEM OBJECTID=\"70\"/></X>";
+const std::string kFragment9 = "<X><ITEM OBJECTID=\"90\"/><ITEM OBJECTID=\"91\"/></X>";
+
+std::string SplitControl(const std::string& fragments) {
+    return "<DATAFILE><DATA><SPLIT TAGNAME=\"FR\"/><CATALOG OBJECTID=\"0\" ID=\"1\"/>" + fragments +
+           "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
+}
+
+class FragmentsTest : public ::testing::Test {
+  protected:
+    bool LoadSplit(const std::string& fragments) {
+        std::vector<Block> blocks = {{1, kRoot, false},       {2, kRootXsl, false}, {5, kFragment5, true},
+                                     {7, kFragment7, false}, {9, kFragment9, true}, {11, "<broken", false}};
+        return files.Load(files.Build("s" + std::to_string(counter++) + ".tbe", SplitControl(fragments), blocks),
+                          catalog);
+    }
+    std::vector<std::string> Ids(const std::string& xpath) {
+        std::vector<std::string> ids;
+        for (xmlNodePtr node : catalog->Query(xpath))
+            ids.push_back(AttributeText(node, "OBJECTID"));
+        return ids;
+    }
+
+    TestCatalogs files;
+    std::unique_ptr<CExplorerPricelist> catalog;
+    int counter = 0;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(FragmentsTest, WholeDocumentHasNoFragments) {
+    ASSERT_TRUE(files.Load(files.Build("w.tbe", SimpleControl(), SimpleBlocks(kRoot)), catalog));
+    EXPECT_TRUE(catalog->Fragments().empty());
+    EXPECT_EQ(catalog->Key().substr(catalog->Key().find(':')), ":0:");
+    EXPECT_EQ(Ids("//*[@OBJECTID]").size(), 5u);
+}
+
+TEST_F(FragmentsTest, SplitCatalogMergesNestedFragmentsInOrder) {
+    ASSERT_TRUE(LoadSplit("<FRAGMENT ID=\"5\" OBJECTID=\"5\" COMPRESSED=\"1\"/>"
+                          "<FRAGMENT ID=\"7\" OBJECTID=\"7\"/>"
+                          "<FRAGMENT ID=\"11\" OBJECTID=\"0\"/>" // the root: skipped, never parsed
+                          "<FRAGMENT ID=\"9\" OBJECTID=\"9\" COMPRESSED=\"true\"/>"));
+    EXPECT_EQ(catalog->LoadError(), "");
+    EXPECT_TRUE(catalog->Fragments().empty());
+    EXPECT_EQ(catalog->TagName(), "FR");
+    EXPECT_EQ(Ids("//FR[@OBJECTID=5]/*"), (Strings{"50", "51"}));
+    EXPECT_EQ(Ids("//FR[@OBJECTID=9]/*"), (Strings{"90", "91"}));
+    EXPECT_EQ(Ids("//FR[@OBJECTID=7]/*"), (Strings{"70"}));
+    EXPECT_TRUE(catalog->Query("//NOTE").empty());
+    EXPECT_TRUE(catalog->Query("//ITEM[@OBJECTID='']").empty());
+}
+
+TEST_F(FragmentsTest, FailuresOfTheMerge) {
+    // Listed before the fragment holding its placeholder: no placeholder yet, no message.
+    EXPECT_FALSE(LoadSplit("<FRAGMENT ID=\"9\" OBJECTID=\"9\" COMPRESSED=\"1\"/>"
+                           "<FRAGMENT ID=\"5\" OBJECTID=\"5\" COMPRESSED=\"1\"/>"));
+    EXPECT_EQ(catalog->LoadError(), "");
+    EXPECT_EQ(catalog->Fragments().size(), 2u);
+    // A fragment that does not parse.
+    EXPECT_FALSE(LoadSplit("<FRAGMENT ID=\"11\" OBJECTID=\"7\"/>"));
+    EXPECT_EQ(catalog->LoadError(), "");
+    // A fragment whose block is not in the directory.
+    EXPECT_FALSE(LoadSplit("<FRAGMENT ID=\"12\" OBJECTID=\"7\"/>"));
+    EXPECT_EQ(catalog->LoadError(), "An unexpected error occurred.");
+}
+
+TEST_F(FragmentsTest, CorruptDataBlock) {
+    EXPECT_FALSE(files.Load(files.Build("bad.tbe", SimpleControl(), SimpleBlocks("<CATALOG>")), catalog));
+    EXPECT_EQ(catalog->LoadError(), "The catalog data is corrupted and connot be loaded.");
+}
+
+TEST_F(FragmentsTest, DefaultChildListIsByteExact) {
+    const std::string data =
+        "<CATALOG OBJECTID=\"0\">"
+        "<ITEM OBJECTID=\"7\"><NAME>Bolts</NAME><P OBJECTID=\"8\"/><P OBJECTID=\"9\"/></ITEM>"
+        "<GROUP OBJECTID=\"10\"><NAME></NAME><IDENTIFIER>ID-10</IDENTIFIER></GROUP>"
+        "<NOTE>not an object</NOTE>"
+        "<PART OBJECTID=\"11\"><NAME/>Hexagon socket screw M8</PART>"
+        "<PART OBJECTID=\"12\"><NAME>Nuts &amp; \"washers\" &lt;M6&gt;</NAME></PART>"
+        // Blocks are windows-1252 bytes: 0xE9 is one character, two bytes once decoded.
+        "<PART OBJECTID=\"13\">\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9</PART>"
+        "</CATALOG>";
+    ASSERT_TRUE(files.Load(files.Build("d.tbe", SimpleControl(), SimpleBlocks(data)), catalog));
+    std::string raw;
+    auto list = catalog->Children("/CATALOG", &raw);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(raw, "<PARENT>"
+                   "<ITEM OBJECTID=\"7\" LABEL=\"Bolts\" IMAGE=\"default\" CHILD=\"1\" />\r\n"
+                   "<GROUP OBJECTID=\"10\" LABEL=\"ID-10\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+                   "<PART OBJECTID=\"11\" LABEL=\"Hexagon sock\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+                   "<PART OBJECTID=\"12\" LABEL=\"Nuts &amp; &quot;washers&quot; &lt;M6>\" "
+                   "IMAGE=\"default\" CHILD=\"0\" />\r\n"
+                   "<PART OBJECTID=\"13\" LABEL=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                   "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+                   "</PARENT>");
+    EXPECT_EQ(ChildElements(list->DocumentElement()).size(), 5u);
+    EXPECT_EQ(AttributeText(ChildElements(list->DocumentElement())[3], "LABEL"), "Nuts & \"washers\" <M6>");
+}
+
+TEST_F(FragmentsTest, TreeStylesheetsFirstNonEmptyOutputWins) {
+    const std::string data = "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><ITEM OBJECTID=\"2\"/></SEC></CATALOG>";
+    // Only CATALOG gets output from the first sheet; the second answers for SEC; the third
+    // answers with text that is not XML (ITEM falls back to the default list).
+    std::string first = Xsl("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
+                            "<xsl:template match=\"CATALOG\"><PARENT><A OBJECTID=\"1\" LABEL=\"one\"/></PARENT></xsl:template>"
+                            "<xsl:template match=\"*\"/>");
+    std::string second = Xsl("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
+                             "<xsl:template match=\"SEC\"><PARENT><B OBJECTID=\"2\" LABEL=\"two\"/></PARENT></xsl:template>"
+                             "<xsl:template match=\"*\"/>");
+    std::string third = Xsl("<xsl:output method=\"text\"/><xsl:template match=\"ITEM\">&lt;oops</xsl:template>");
+    std::string control = "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/>"
+                          "<XSL ID=\"3\"/><XSL ID=\"4\"/><XSL ID=\"5\"/></TOC></DATAFILE>";
+    ASSERT_TRUE(files.Load(files.Build("t.tbe", control,
+                                       {{1, data, false}, {2, kRootXsl, false}, {3, first, false},
+                                        {4, second, false}, {5, third, false}}),
+                           catalog));
+    std::string raw;
+    auto list = catalog->Children("//*[@OBJECTID=0]", &raw);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(NodeName(ChildElements(list->DocumentElement()).at(0)), "A");
+    list = catalog->Children("//*[@OBJECTID=1]", &raw);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(NodeName(ChildElements(list->DocumentElement()).at(0)), "B");
+    list = catalog->Children("//*[@OBJECTID=2]", &raw);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(raw, "<PARENT></PARENT>");
+    EXPECT_EQ(catalog->Children("//*[", &raw), nullptr);
+    EXPECT_EQ(catalog->Children("//*[@OBJECTID=99]", &raw), nullptr);
+}
+
+TEST_F(FragmentsTest, TransformStartsAtTheElementWithGlobalsAndQueryId) {
+    const std::string data = "<CATALOG OBJECTID=\"0\"><NAME>Cat</NAME><SEC OBJECTID=\"1\"><NAME>Sec</NAME>"
+                             "</SEC></CATALOG>";
+    std::string sheet = Xsl("<xsl:output method=\"text\"/><xsl:param name=\"queryId\"/>"
+                            "<xsl:param name=\"g_lang\" select=\"'none'\"/>"
+                            "<xsl:template match=\"/\">document root</xsl:template>"
+                            "<xsl:template match=\"SEC\"><xsl:variable name=\"v\"><a>x</a><a>y</a></xsl:variable>"
+                            "<xsl:value-of select=\"concat(NAME, '|', /CATALOG/NAME, '|', $queryId, '|', $g_lang, "
+                            "'|', count(msxsl:node-set($v)/a))\"/></xsl:template>");
+    std::string control = "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
+    ASSERT_TRUE(files.Load(files.Build("x.tbe", control, {{1, data, false}, {2, sheet, false}}), catalog));
+    xmlNodePtr sec = catalog->SingleNode("//SEC");
+    EXPECT_EQ(catalog->TransformNode(sec, *catalog->TreeRootXsl()), "Sec|Cat|1|none|2");
+    catalog->UpdateGlobals("g_lang=de");
+    // Compiled once, run again with other parameters.
+    EXPECT_EQ(catalog->TransformNode(sec, *catalog->TreeRootXsl()), "Sec|Cat|1|de|2");
+}
+
+} // namespace
+} // namespace zv::test

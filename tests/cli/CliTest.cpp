@@ -1,0 +1,98 @@
+// zavizedu-cli end to end: info, children, pack and unpack on the bundled sample.
+#include "support/TestCatalog.h"
+
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace zv::test {
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+Run RunCli(const std::string& arguments) {
+    Run run;
+    std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+TEST(CliTest, InfoOfTheSampleIsClean) {
+    Run run = RunCli("info " + Quote(SAMPLE_CATALOG));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"loaded\":true,\"errors\":[]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"fragments\":0"), std::string::npos);
+    EXPECT_NE(run.out.find("\"searchable\":true"), std::string::npos);
+}
+
+TEST(CliTest, InfoRemovesItsDirectoriesAndReportsFailures) {
+    TestCatalogs files;
+    std::string bad = files.Write("bad.tbe", "nope");
+    Run run = RunCli("info " + Quote(SAMPLE_CATALOG) + " " + Quote(bad) + " --globals 'g_a=1&x=2'");
+    EXPECT_EQ(run.status, 1);
+    size_t second = run.out.find('\n');
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(run.out.find("\"errors\":[\"Invalid file header.\"]", second), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"globals\":[\"g_a=1\"]"), std::string::npos);
+    size_t dirAt = run.out.find("\"supportDir\":\"");
+    ASSERT_NE(dirAt, std::string::npos);
+    std::string dir = run.out.substr(dirAt + 14, run.out.find('"', dirAt + 14) - dirAt - 14);
+    EXPECT_NE(dir.find("/TMP"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir)) << dir;
+    EXPECT_EQ(RunCli("info").status, 2);
+}
+
+TEST(CliTest, ChildrenOfTheSample) {
+    Run root = RunCli("children " + Quote(SAMPLE_CATALOG));
+    EXPECT_EQ(root.status, 0);
+    EXPECT_NE(root.out.find("OBJECTID=\"0\""), std::string::npos) << root.out;
+    Run level = RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw");
+    EXPECT_EQ(level.status, 0);
+    EXPECT_NE(level.out.find("LABEL="), std::string::npos) << level.out;
+    EXPECT_EQ(RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*['").status, 1);
+}
+
+TEST(CliTest, UnpackThenPackGivesAnEquivalentCatalog) {
+    TestCatalogs files;
+    std::string folder = files.Dir() + "/unpacked";
+    std::string repacked = files.Dir() + "/again.tbe";
+    ASSERT_EQ(RunCli("unpack " + Quote(SAMPLE_CATALOG) + " " + Quote(folder)).status, 0);
+    ASSERT_EQ(RunCli("pack " + Quote(folder) + " " + Quote(repacked)).status, 0);
+    Run original = RunCli("info " + Quote(SAMPLE_CATALOG));
+    Run again = RunCli("info " + Quote(repacked));
+    ASSERT_EQ(again.status, 0);
+    // Same description apart from the path and the run's own directories.
+    auto strip = [](std::string json) {
+        for (const char* field : {"\"path\":\"", "\"supportDir\":\"", "\"file\":\""}) {
+            size_t at = 0;
+            while ((at = json.find(field, at)) != std::string::npos) {
+                size_t start = at + std::string(field).size();
+                json.erase(start, json.find('"', start) - start);
+                at = start;
+            }
+        }
+        return json;
+    };
+    EXPECT_EQ(strip(original.out), strip(again.out));
+    EXPECT_EQ(RunCli("children " + Quote(repacked) + " '//*[@OBJECTID=0]' --raw").out,
+              RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw").out);
+}
+
+} // namespace
+} // namespace zv::test

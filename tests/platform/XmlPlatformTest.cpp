@@ -1,0 +1,102 @@
+// The XML platform: code page, safe parsing, and stylesheets that cannot reach outside.
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/PrivateTempDir.h"
+#include "platform/XmlDocument.h"
+#include "platform/XslTemplate.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+std::unique_ptr<XslTemplate> Sheet(const std::string& body) {
+    auto document = NewParser();
+    EXPECT_TRUE(document->LoadXml(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+        "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+        "<xsl:output method=\"text\"/>" + body + "</xsl:stylesheet>"));
+    return std::make_unique<XslTemplate>(std::move(document));
+}
+
+TEST(CodePageTest, Windows1252ByDefault) {
+    AnsiCodePage page("CP1252");
+    EXPECT_EQ(page.ToUtf8(std::string("a\x80\xE9\x81", 4)), "a\xE2\x82\xAC\xC3\xA9\xC2\x81");
+    std::string back;
+    ASSERT_TRUE(page.FromUtf8("a\xE2\x82\xAC\xC3\xA9", back));
+    EXPECT_EQ(back, "a\x80\xE9");
+    EXPECT_FALSE(page.FromUtf8("\xE4\xB8\x80", back)); // not in the code page
+    EXPECT_EQ(AnsiCodePage("CP1250").ToUtf8(std::string("\x8A")), "\xC5\xA0");
+}
+
+TEST(XmlDocumentTest, DeclaredEncodingIsIgnoredAndBadTextLeavesDocumentEmpty) {
+    auto document = NewParser();
+    ASSERT_TRUE(document->LoadXml("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>\xC3\xA9</a>"));
+    EXPECT_EQ(NodeText(document->DocumentElement()), "\xC3\xA9");
+    EXPECT_FALSE(document->LoadXml("<a><b></a>"));
+    EXPECT_TRUE(document->Empty());
+    EXPECT_THROW(document->SelectNodes("/a"), XPathError);
+    ASSERT_TRUE(document->LoadXml("<a/>"));
+    EXPECT_THROW(document->SelectNodes("//*["), XPathError);
+}
+
+TEST(XmlDocumentTest, ExternalEntitiesAndDtdsAreNotLoaded) {
+    PrivateTempDir dir;
+    WriteNewFile(dir.Path() + "/secret.txt", "SECRET");
+    auto document = NewParser();
+    std::string text = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + dir.Path() +
+                       "/secret.txt\">]><a>&e;</a>";
+    document->LoadXml(text);
+    EXPECT_EQ(document->Xml().find("SECRET"), std::string::npos);
+    // Internal entities still expand, within the library's bounds.
+    ASSERT_TRUE(document->LoadXml("<!DOCTYPE a [<!ENTITY e \"ok\">]><a>&e;</a>"));
+    EXPECT_EQ(NodeText(document->DocumentElement()), "ok");
+    std::string bomb = "<!DOCTYPE a [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i) {
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            bomb += "&a" + std::to_string(i - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><a>&a9;</a>";
+    EXPECT_FALSE(document->LoadXml(bomb));
+}
+
+TEST(XslTemplateTest, StylesheetsCannotReadOrWriteFiles) {
+    PrivateTempDir dir;
+    WriteNewFile(dir.Path() + "/secret.xml", "<s>SECRET</s>");
+    auto input = NewParser();
+    ASSERT_TRUE(input->LoadXml("<a/>"));
+    auto reader = Sheet("<xsl:template match=\"/\"><xsl:value-of select=\"document('" + dir.Path() +
+                        "/secret.xml')\"/></xsl:template>");
+    std::string out;
+    try {
+        out = reader->Transform(input->DocumentElement(), {});
+    } catch (const XsltError&) {
+    }
+    EXPECT_EQ(out.find("SECRET"), std::string::npos);
+
+    auto writer = Sheet("<xsl:template match=\"/\"><exsl:document href=\"" + dir.Path() +
+                        "/written.txt\" method=\"text\">x</exsl:document></xsl:template>");
+    try {
+        writer->Transform(input->DocumentElement(), {});
+    } catch (const XsltError&) {
+    }
+    EXPECT_FALSE(FileExists(dir.Path() + "/written.txt"));
+}
+
+TEST(XslTemplateTest, EndlessRecursionIsAnErrorAndTheSheetStaysUsable) {
+    auto input = NewParser();
+    ASSERT_TRUE(input->LoadXml("<a>text</a>"));
+    auto sheet = Sheet("<xsl:param name=\"stop\"/>"
+                       "<xsl:template match=\"/|*\"><xsl:choose><xsl:when test=\"$stop\">done</xsl:when>"
+                       "<xsl:otherwise><xsl:call-template name=\"r\"/></xsl:otherwise></xsl:choose>"
+                       "</xsl:template><xsl:template name=\"r\"><xsl:call-template name=\"r\"/></xsl:template>");
+    EXPECT_THROW(sheet->Transform(input->DocumentElement(), {}), XsltError);
+    EXPECT_EQ(sheet->Transform(input->DocumentElement(), {{"stop", "1"}}), "done");
+    auto broken = std::make_unique<XslTemplate>(NewParser());
+    EXPECT_THROW(broken->Transform(input->DocumentElement(), {}), XsltError);
+}
+
+} // namespace
+} // namespace zv
