@@ -11,13 +11,13 @@
 namespace zv::test {
 namespace {
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out;
 };
 
-Run RunCli(const std::string& arguments) {
-    Run run;
+CliRun RunCli(const std::string& arguments) {
+    CliRun run;
     std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -34,7 +34,7 @@ Run RunCli(const std::string& arguments) {
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 TEST(CliTest, InfoOfTheSampleIsClean) {
-    Run run = RunCli("info " + Quote(SAMPLE_CATALOG));
+    CliRun run = RunCli("info " + Quote(SAMPLE_CATALOG));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("\"loaded\":true,\"errors\":[]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"fragments\":0"), std::string::npos);
@@ -44,7 +44,7 @@ TEST(CliTest, InfoOfTheSampleIsClean) {
 TEST(CliTest, InfoRemovesItsDirectoriesAndReportsFailures) {
     TestCatalogs files;
     std::string bad = files.Write("bad.tbe", "nope");
-    Run run = RunCli("info " + Quote(SAMPLE_CATALOG) + " " + Quote(bad) + " --globals 'g_a=1&x=2'");
+    CliRun run = RunCli("info " + Quote(SAMPLE_CATALOG) + " " + Quote(bad) + " --globals 'g_a=1&x=2'");
     EXPECT_EQ(run.status, 1);
     size_t second = run.out.find('\n');
     ASSERT_NE(second, std::string::npos);
@@ -59,10 +59,10 @@ TEST(CliTest, InfoRemovesItsDirectoriesAndReportsFailures) {
 }
 
 TEST(CliTest, ChildrenOfTheSample) {
-    Run root = RunCli("children " + Quote(SAMPLE_CATALOG));
+    CliRun root = RunCli("children " + Quote(SAMPLE_CATALOG));
     EXPECT_EQ(root.status, 0);
     EXPECT_NE(root.out.find("OBJECTID=\"0\""), std::string::npos) << root.out;
-    Run level = RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw");
+    CliRun level = RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw");
     EXPECT_EQ(level.status, 0);
     EXPECT_NE(level.out.find("LABEL="), std::string::npos) << level.out;
     EXPECT_EQ(RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*['").status, 1);
@@ -74,8 +74,8 @@ TEST(CliTest, UnpackThenPackGivesAnEquivalentCatalog) {
     std::string repacked = files.Dir() + "/again.tbe";
     ASSERT_EQ(RunCli("unpack " + Quote(SAMPLE_CATALOG) + " " + Quote(folder)).status, 0);
     ASSERT_EQ(RunCli("pack " + Quote(folder) + " " + Quote(repacked)).status, 0);
-    Run original = RunCli("info " + Quote(SAMPLE_CATALOG));
-    Run again = RunCli("info " + Quote(repacked));
+    CliRun original = RunCli("info " + Quote(SAMPLE_CATALOG));
+    CliRun again = RunCli("info " + Quote(repacked));
     ASSERT_EQ(again.status, 0);
     // Same description apart from the path and the run's own directories.
     auto strip = [](std::string json) {

@@ -1,0 +1,341 @@
+<?xml version="1.0"?>
+<!-- Price List view, first stylesheet: the page of a product family with its
+     article table. Everything else gives no output: an article has no page of
+     its own, so the viewer shows its family and calls showObject with the
+     article's id, which marks the row. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html"/>
+  <xsl:param name="queryId"/>
+  <xsl:param name="g_lang"/>
+  <xsl:param name="g_currency"/>
+  <xsl:param name="g_Tree"/>
+  <!-- article number to highlight (search results hand it on) -->
+  <xsl:param name="found"/>
+  <!-- article number whose stock was asked for (sent along with the lookup) -->
+  <xsl:param name="stock"/>
+
+  <xsl:variable name="de" select="$g_lang = 'de'"/>
+  <xsl:variable name="cur">
+    <xsl:choose>
+      <xsl:when test="$g_currency = 'USD'">USD</xsl:when>
+      <xsl:otherwise>EUR</xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
+  <xsl:variable name="query" select="/*/QUERY[@id = $queryId]"/>
+
+  <xsl:template match="*"/>
+
+  <xsl:template match="FAMILY">
+    <html>
+      <xsl:call-template name="head"/>
+      <body onload="pageLoaded()">
+        <xsl:call-template name="bar"/>
+        <xsl:call-template name="crumbs"/>
+        <h1><xsl:call-template name="name"/></h1>
+        <div class="family">
+          <img class="drawing" src="{DRAWING}" alt=""/>
+          <p><xsl:call-template name="description"/></p>
+          <table class="facts">
+            <xsl:if test="STANDARD[not(@TYPE)]">
+              <tr><th><xsl:call-template name="tr"><xsl:with-param name="k" select="'standard'"/></xsl:call-template></th>
+                <td><xsl:value-of select="STANDARD[not(@TYPE)]"/>
+                  <xsl:if test="STANDARD[@TYPE = 'replaces']">
+                    <xsl:text> (</xsl:text>
+                    <xsl:call-template name="tr"><xsl:with-param name="k" select="'replaces'"/></xsl:call-template>
+                    <xsl:text> </xsl:text><xsl:value-of select="STANDARD[@TYPE = 'replaces']"/>
+                    <xsl:text>)</xsl:text>
+                  </xsl:if></td></tr>
+            </xsl:if>
+            <tr><th><xsl:call-template name="tr"><xsl:with-param name="k" select="'material'"/></xsl:call-template></th>
+              <td><xsl:value-of select="MATERIAL"/></td></tr>
+            <xsl:if test="DRIVE">
+              <tr><th><xsl:call-template name="tr"><xsl:with-param name="k" select="'drive'"/></xsl:call-template></th>
+                <td><xsl:value-of select="DRIVE"/></td></tr>
+            </xsl:if>
+          </table>
+        </div>
+        <xsl:call-template name="stockbox"/>
+        <table class="articles">
+          <tr>
+            <th><xsl:call-template name="tr"><xsl:with-param name="k" select="'number'"/></xsl:call-template></th>
+            <th><xsl:call-template name="tr"><xsl:with-param name="k" select="'size'"/></xsl:call-template></th>
+            <xsl:for-each select="ARTICLE[1]/DIM">
+              <th title="{@LABEL}"><xsl:value-of select="@CODE"/>
+                <xsl:if test="@UNIT != ''"> [<xsl:value-of select="@UNIT"/>]</xsl:if></th>
+            </xsl:for-each>
+            <th><xsl:call-template name="tr"><xsl:with-param name="k" select="'pack'"/></xsl:call-template></th>
+            <th class="price"><xsl:call-template name="tr"><xsl:with-param name="k" select="'price'"/></xsl:call-template>
+              <xsl:text> </xsl:text><xsl:value-of select="$cur"/></th>
+            <th><xsl:call-template name="tr"><xsl:with-param name="k" select="'stock'"/></xsl:call-template></th>
+            <th></th>
+          </tr>
+          <xsl:apply-templates select="ARTICLE" mode="row"/>
+        </table>
+        <p class="note"><xsl:call-template name="note"/></p>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="ARTICLE" mode="row">
+    <tr id="o{@OBJECTID}">
+      <xsl:if test="OFFER or ($found != '' and (IDENTIFIER = $found or CONTAINS = $found))">
+        <xsl:attribute name="class">
+          <xsl:if test="OFFER">offer</xsl:if>
+          <xsl:if test="$found != '' and (IDENTIFIER = $found or CONTAINS = $found)"> found</xsl:if>
+        </xsl:attribute>
+      </xsl:if>
+      <td class="num"><a href="TBX://NAVIGATE={@OBJECTID}"><xsl:value-of select="IDENTIFIER"/></a></td>
+      <td><xsl:value-of select="SIZE"/></td>
+      <xsl:for-each select="DIM">
+        <td class="dim"><xsl:value-of select="."/></td>
+      </xsl:for-each>
+      <td class="dim"><xsl:value-of select="PACK"/></td>
+      <td class="price">
+        <xsl:choose>
+          <xsl:when test="OFFER">
+            <del><xsl:value-of select="PRICE[@CURRENCY = $cur]"/></del>
+            <xsl:text> </xsl:text>
+            <strong title="{OFFER/@UNTIL}"><xsl:value-of select="OFFER/PRICE[@CURRENCY = $cur]"/></strong>
+          </xsl:when>
+          <xsl:otherwise><xsl:value-of select="PRICE[@CURRENCY = $cur]"/></xsl:otherwise>
+        </xsl:choose>
+      </td>
+      <!-- "stock" travels with the lookup parameters (which the stylesheet
+           never sees) so that the page can tell when nothing was found. -->
+      <td><a class="stock" href="TBX://NAVIGATE={@OBJECTID}?SAXPATH=DATAFILEDIRfasteners-stock.xml&amp;SAXTAG=STOCK&amp;SAXTEXT={IDENTIFIER}&amp;stock={IDENTIFIER}">
+        <xsl:call-template name="tr"><xsl:with-param name="k" select="'check'"/></xsl:call-template></a></td>
+      <td><button type="button" onclick="addToList('{@OBJECTID}')">
+        <xsl:call-template name="tr"><xsl:with-param name="k" select="'add'"/></xsl:call-template></button></td>
+    </tr>
+    <xsl:if test="CONTAINS">
+      <tr class="contents">
+        <td></td>
+        <td colspan="{count(DIM) + 6}">
+          <xsl:call-template name="tr"><xsl:with-param name="k" select="'contains'"/></xsl:call-template>
+          <xsl:text>: </xsl:text>
+          <xsl:for-each select="CONTAINS">
+            <xsl:if test="position() &gt; 1">, </xsl:if>
+            <xsl:value-of select="@COUNT"/> x <a href="TBX://NAVIGATE={@ARTICLE}"><xsl:value-of select="."/></a>
+          </xsl:for-each>
+        </td>
+      </tr>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- Result of the side-data lookup, when it belongs to this family. -->
+  <xsl:template name="stockbox">
+    <xsl:variable name="rec" select="$query[NUMBER = current()/ARTICLE/IDENTIFIER][1]"/>
+    <xsl:choose>
+      <xsl:when test="$rec and ($stock = '' or $rec/NUMBER = $stock)">
+        <div class="stockbox">
+          <xsl:call-template name="stockstate"><xsl:with-param name="rec" select="$rec"/></xsl:call-template>
+        </div>
+      </xsl:when>
+      <xsl:when test="ARTICLE[IDENTIFIER = $stock]">
+        <div class="stockbox none">
+          <xsl:call-template name="tr"><xsl:with-param name="k" select="'nostock'"/></xsl:call-template>
+          <xsl:text> </xsl:text><xsl:value-of select="$stock"/>
+        </div>
+      </xsl:when>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="viewlink">
+    <a href="TBX://VIEW=Compact List"><xsl:call-template name="tr"><xsl:with-param name="k" select="'compact'"/></xsl:call-template></a>
+  </xsl:template>
+
+  <!-- Common page parts, the same in every view of this catalog: keep the
+       copies in pricelist-family.xsl, pricelist-overview.xsl and compact.xsl
+       alike. -->
+
+  <xsl:template name="head">
+    <head>
+      <title><xsl:call-template name="name"/></title>
+      <link rel="stylesheet" type="text/css" href="fasteners.css"/>
+      <script type="text/javascript" src="fasteners.js"></script>
+      <script type="text/javascript">var PAGE_CURRENCY = '<xsl:value-of select="$cur"/>';
+var STOCKFILE = 'jsDATAFILEDIRfasteners-stock.xml';</script>
+    </head>
+  </xsl:template>
+
+  <xsl:template name="bar">
+    <div class="bar">
+      <a href="TBX://NAVIGATE=0"><img class="logo" src="logo.png" alt="Meridian Fasteners"/></a>
+      <div class="links">
+        <a href="TBX://NAVIGATE=0"><xsl:call-template name="tr"><xsl:with-param name="k" select="'home'"/></xsl:call-template></a>
+        <a href="TBX://NAVIGATE=//OFFER"><xsl:call-template name="tr"><xsl:with-param name="k" select="'offers'"/></xsl:call-template></a>
+        <a href="TBX://VIEW=Shopping List?WIDTH=760&amp;HEIGHT=540"><xsl:call-template name="tr"><xsl:with-param name="k" select="'list'"/></xsl:call-template>
+          <xsl:text> (</xsl:text><span id="basketCount">0</span><xsl:text>)</xsl:text></a>
+        <xsl:call-template name="viewlink"/>
+        <xsl:choose>
+          <xsl:when test="$g_Tree = '0'">
+            <a href="TBX://TREE=1"><xsl:call-template name="tr"><xsl:with-param name="k" select="'showtree'"/></xsl:call-template></a>
+          </xsl:when>
+          <xsl:otherwise>
+            <a href="TBX://TREE=0"><xsl:call-template name="tr"><xsl:with-param name="k" select="'hidetree'"/></xsl:call-template></a>
+          </xsl:otherwise>
+        </xsl:choose>
+        <a href="TBX://PRINT"><xsl:call-template name="tr"><xsl:with-param name="k" select="'print'"/></xsl:call-template></a>
+      </div>
+      <div class="switch">
+        <a href="TBX://NAVIGATE={@OBJECTID}?g_currency=EUR">EUR</a>
+        <a href="TBX://NAVIGATE={@OBJECTID}?g_currency=USD">USD</a>
+        <xsl:text> | </xsl:text>
+        <a href="TBX://NAVIGATE={@OBJECTID}?g_lang=en">EN</a>
+        <a href="TBX://NAVIGATE={@OBJECTID}?g_lang=de">DE</a>
+      </div>
+    </div>
+  </xsl:template>
+
+  <xsl:template name="crumbs">
+    <div class="crumbs">
+      <xsl:for-each select="ancestor::*[@OBJECTID]">
+        <a href="TBX://NAVIGATE={@OBJECTID}"><xsl:call-template name="name"/></a>
+        <xsl:text> &#187; </xsl:text>
+      </xsl:for-each>
+      <xsl:call-template name="name"/>
+    </div>
+  </xsl:template>
+
+  <xsl:template name="name">
+    <xsl:param name="of" select="."/>
+    <xsl:choose>
+      <xsl:when test="$de and $of/NAME[@LANG = 'de']"><xsl:value-of select="$of/NAME[@LANG = 'de']"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$of/NAME[not(@LANG)]"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="description">
+    <xsl:choose>
+      <xsl:when test="$de and DESCRIPTION[@LANG = 'de']"><xsl:value-of select="DESCRIPTION[@LANG = 'de']"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="DESCRIPTION[not(@LANG)]"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="note">
+    <xsl:choose>
+      <xsl:when test="$de"><xsl:value-of select="/*/NOTE[@LANG = 'de']"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="/*/NOTE[not(@LANG)]"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Lowest pack price of the articles below the context node. -->
+  <xsl:template name="fromprice">
+    <xsl:for-each select=".//ARTICLE/PRICE[@CURRENCY = $cur]">
+      <xsl:sort select="." data-type="number"/>
+      <xsl:if test="position() = 1"><xsl:value-of select="."/></xsl:if>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template name="stockstate">
+    <xsl:param name="rec"/>
+    <strong><xsl:value-of select="$rec/NUMBER"/></strong>:
+    <xsl:choose>
+      <xsl:when test="$rec/WITHDRAWN">
+        <xsl:call-template name="tr"><xsl:with-param name="k" select="'withdrawn'"/></xsl:call-template>
+        <xsl:text> </xsl:text><xsl:value-of select="$rec/WITHDRAWN"/>
+      </xsl:when>
+      <xsl:when test="$rec/QTY &gt; 0">
+        <xsl:value-of select="$rec/QTY"/><xsl:text> </xsl:text><xsl:value-of select="$rec/UNIT"/><xsl:text> </xsl:text>
+        <xsl:call-template name="tr"><xsl:with-param name="k" select="'instock'"/></xsl:call-template>
+        <xsl:text> (</xsl:text><xsl:value-of select="$rec/WAREHOUSE"/>, <xsl:value-of select="$rec/BIN"/><xsl:text>)</xsl:text>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="tr"><xsl:with-param name="k" select="'outofstock'"/></xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+    <xsl:if test="$rec/DATE">
+      <xsl:text>; </xsl:text>
+      <xsl:call-template name="tr"><xsl:with-param name="k" select="'incoming'"/></xsl:call-template>
+      <xsl:text> </xsl:text><xsl:value-of select="$rec/DATE"/>: <xsl:value-of select="$rec/AMOUNT"/>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="tr">
+    <xsl:param name="k"/>
+    <xsl:choose>
+      <xsl:when test="$de">
+        <xsl:choose>
+          <xsl:when test="$k = 'home'">Start</xsl:when>
+          <xsl:when test="$k = 'offers'">Sonderangebote</xsl:when>
+          <xsl:when test="$k = 'list'">Einkaufsliste</xsl:when>
+          <xsl:when test="$k = 'compact'">Kompaktliste</xsl:when>
+          <xsl:when test="$k = 'pricelist'">Preisliste</xsl:when>
+          <xsl:when test="$k = 'hidetree'">Baum ausblenden</xsl:when>
+          <xsl:when test="$k = 'showtree'">Baum einblenden</xsl:when>
+          <xsl:when test="$k = 'print'">Drucken</xsl:when>
+          <xsl:when test="$k = 'standard'">Norm</xsl:when>
+          <xsl:when test="$k = 'replaces'">ersetzt</xsl:when>
+          <xsl:when test="$k = 'material'">Werkstoff</xsl:when>
+          <xsl:when test="$k = 'finish'">Oberfl&#228;che</xsl:when>
+          <xsl:when test="$k = 'drive'">Antrieb</xsl:when>
+          <xsl:when test="$k = 'number'">Artikel-Nr.</xsl:when>
+          <xsl:when test="$k = 'name'">Bezeichnung</xsl:when>
+          <xsl:when test="$k = 'size'">Abmessung</xsl:when>
+          <xsl:when test="$k = 'pack'">VE</xsl:when>
+          <xsl:when test="$k = 'price'">Preis/VE</xsl:when>
+          <xsl:when test="$k = 'weight'">Gewicht</xsl:when>
+          <xsl:when test="$k = 'stock'">Bestand</xsl:when>
+          <xsl:when test="$k = 'check'">pr&#252;fen</xsl:when>
+          <xsl:when test="$k = 'checkstock'">Bestand pr&#252;fen</xsl:when>
+          <xsl:when test="$k = 'add'">+ Liste</xsl:when>
+          <xsl:when test="$k = 'contains'">Inhalt</xsl:when>
+          <xsl:when test="$k = 'instock'">auf Lager</xsl:when>
+          <xsl:when test="$k = 'outofstock'">nicht auf Lager</xsl:when>
+          <xsl:when test="$k = 'withdrawn'">ausgelistet am</xsl:when>
+          <xsl:when test="$k = 'incoming'">erwartet</xsl:when>
+          <xsl:when test="$k = 'nostock'">Keine Bestandsdaten f&#252;r</xsl:when>
+          <xsl:when test="$k = 'family'">Produktfamilie</xsl:when>
+          <xsl:when test="$k = 'articles'">Artikel</xsl:when>
+          <xsl:when test="$k = 'from'">ab</xsl:when>
+          <xsl:when test="$k = 'offer'">Angebot bis</xsl:when>
+          <xsl:when test="$k = 'quick'">Schnellzugriff</xsl:when>
+          <xsl:when test="$k = 'info'">Informationen</xsl:when>
+          <xsl:when test="$k = 'validfrom'">g&#252;ltig ab</xsl:when>
+          <xsl:when test="$k = 'showinlist'">In der Preisliste zeigen</xsl:when>
+        </xsl:choose>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:choose>
+          <xsl:when test="$k = 'home'">Home</xsl:when>
+          <xsl:when test="$k = 'offers'">Special offers</xsl:when>
+          <xsl:when test="$k = 'list'">Shopping list</xsl:when>
+          <xsl:when test="$k = 'compact'">Compact list</xsl:when>
+          <xsl:when test="$k = 'pricelist'">Price list</xsl:when>
+          <xsl:when test="$k = 'hidetree'">Hide tree</xsl:when>
+          <xsl:when test="$k = 'showtree'">Show tree</xsl:when>
+          <xsl:when test="$k = 'print'">Print</xsl:when>
+          <xsl:when test="$k = 'standard'">Standard</xsl:when>
+          <xsl:when test="$k = 'replaces'">replaces</xsl:when>
+          <xsl:when test="$k = 'material'">Material</xsl:when>
+          <xsl:when test="$k = 'finish'">Finish</xsl:when>
+          <xsl:when test="$k = 'drive'">Drive</xsl:when>
+          <xsl:when test="$k = 'number'">Article no.</xsl:when>
+          <xsl:when test="$k = 'name'">Description</xsl:when>
+          <xsl:when test="$k = 'size'">Size</xsl:when>
+          <xsl:when test="$k = 'pack'">Pack</xsl:when>
+          <xsl:when test="$k = 'price'">Price/pack</xsl:when>
+          <xsl:when test="$k = 'weight'">Weight</xsl:when>
+          <xsl:when test="$k = 'stock'">Stock</xsl:when>
+          <xsl:when test="$k = 'check'">check</xsl:when>
+          <xsl:when test="$k = 'checkstock'">Check stock</xsl:when>
+          <xsl:when test="$k = 'add'">+ List</xsl:when>
+          <xsl:when test="$k = 'contains'">Contains</xsl:when>
+          <xsl:when test="$k = 'instock'">in stock</xsl:when>
+          <xsl:when test="$k = 'outofstock'">out of stock</xsl:when>
+          <xsl:when test="$k = 'withdrawn'">withdrawn on</xsl:when>
+          <xsl:when test="$k = 'incoming'">expected</xsl:when>
+          <xsl:when test="$k = 'nostock'">No stock information for</xsl:when>
+          <xsl:when test="$k = 'family'">Product family</xsl:when>
+          <xsl:when test="$k = 'articles'">articles</xsl:when>
+          <xsl:when test="$k = 'from'">from</xsl:when>
+          <xsl:when test="$k = 'offer'">Offer until</xsl:when>
+          <xsl:when test="$k = 'quick'">Quick links</xsl:when>
+          <xsl:when test="$k = 'info'">Information</xsl:when>
+          <xsl:when test="$k = 'validfrom'">valid from</xsl:when>
+          <xsl:when test="$k = 'showinlist'">Show in the price list</xsl:when>
+        </xsl:choose>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+</xsl:stylesheet>
