@@ -7,8 +7,8 @@
 #include "platform/PrivateTempDir.h"
 #include "platform/Zlib.h"
 
-#include <libxml/parser.h>
 #include <fcntl.h>
+#include <libxml/parser.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +56,8 @@ Generated Generate() {
         std::string group = "<GROUP OBJECTID=\"" + std::to_string(f) + "\"><NAME>Group " +
                             std::to_string(f) + "</NAME>";
         g.root += group + "<PART OBJECTID=\"" + std::to_string(f) + "\"/></GROUP>";
-        mergedBody += group + "<PART OBJECTID=\"" + std::to_string(f) + "\">" + items + "</PART></GROUP>";
+        mergedBody +=
+            group + "<PART OBJECTID=\"" + std::to_string(f) + "\">" + items + "</PART></GROUP>";
     }
     g.root += "</CATALOG>";
     g.merged = "<CATALOG OBJECTID=\"0\"><NAME>Benchmark catalog</NAME>" + mergedBody + "</CATALOG>";
@@ -65,7 +66,8 @@ Generated Generate() {
 
 std::string SelfPath() {
     char self[4096] = {0};
-    return readlink("/proc/self/exe", self, sizeof self - 1) < 0 ? std::string() : std::string(self);
+    return readlink("/proc/self/exe", self, sizeof self - 1) < 0 ? std::string()
+                                                                 : std::string(self);
 }
 
 // Peak resident memory (KiB) of a command. A fork of a large process would count that
@@ -120,24 +122,28 @@ int main(int argc, char** argv) {
     {
         std::printf("generating...\n");
         Generated g = Generate();
-        std::string control = "<DATAFILE><DATA><SPLIT TAGNAME=\"PART\"/><CATALOG OBJECTID=\"0\" ID=\"1\" "
-                              "COMPRESSED=\"1\"/>";
+        std::string control =
+            "<DATAFILE><DATA><SPLIT TAGNAME=\"PART\"/><CATALOG OBJECTID=\"0\" ID=\"1\" "
+            "COMPRESSED=\"1\"/>";
         std::vector<zv::ContainerWriter::Block> blocks = {{1, g.root, true}};
         for (int f = 1; f <= kFragments; ++f) {
-            control += "<FRAGMENT ID=\"" + std::to_string(f + 10) + "\" OBJECTID=\"" + std::to_string(f) +
-                       "\" COMPRESSED=\"1\"/>";
+            control += "<FRAGMENT ID=\"" + std::to_string(f + 10) + "\" OBJECTID=\"" +
+                       std::to_string(f) + "\" COMPRESSED=\"1\"/>";
             blocks.push_back({f + 10, g.fragments[static_cast<size_t>(f - 1)], true});
         }
         control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
         blocks.push_back(
-            {2, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>", false});
+            {2,
+             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>",
+             false});
         std::string file = zv::ContainerWriter::Build(control, true, blocks);
         zv::WriteNewFile(catalogPath, file);
         if (const char* keep = std::getenv("ZAVIZEDU_BENCH_KEEP"))
             zv::WriteFileAtomically(std::string(keep) + "/large.tbe", file);
         zv::WriteNewFile(xmlPath, g.merged);
-        std::printf("XML %.1f MB, catalog file %.1f MB, %d objects in %d fragments\n", g.merged.size() / 1e6,
-                    file.size() / 1e6, kFragments * kObjectsPerFragment, kFragments);
+        std::printf("XML %.1f MB, catalog file %.1f MB, %d objects in %d fragments\n",
+                    g.merged.size() / 1e6, file.size() / 1e6, kFragments * kObjectsPerFragment,
+                    kFragments);
         for (const auto& block : blocks)
             streams.emplace_back(zv::ZlibCompress(block.content), block.content.size());
     }
@@ -152,10 +158,11 @@ int main(int argc, char** argv) {
         for (const auto& [stream, size] : streams) {
             std::string area(size, ' ');
             zv::ZlibUncompressInto(stream, area);
-            docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr, "UTF-8",
-                                         XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+            docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr,
+                                         "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS));
         }
-        floor = std::min(floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        floor = std::min(
+            floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (xmlDocPtr doc : docs)
             xmlFreeDoc(doc);
 
@@ -163,20 +170,23 @@ int main(int argc, char** argv) {
         start = std::chrono::steady_clock::now();
         if (!catalog.Load(catalogPath, dir.Path()))
             std::printf("load failed: %s\n", catalog.LoadError().c_str());
-        load = std::min(load, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        load = std::min(
+            load, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     {
         zv::CExplorerPricelist catalog;
         catalog.Load(catalogPath, dir.Path());
-        std::printf("objects in the loaded document: %zu\n", catalog.Query("//*[@OBJECTID]").size());
+        std::printf("objects in the loaded document: %zu\n",
+                    catalog.Query("//*[@OBJECTID]").size());
     }
 
     long loadPeak = PeakOf({SelfPath(), "--load-only", catalogPath, dir.Path()});
     long xmllintPeak = PeakOf({"xmllint", "--noout", xmlPath});
 
-    std::printf("load:  %.3f s   floor (inflate + parse): %.3f s   ratio %.2f (target <= 1.30)\n", load,
-                floor, load / floor);
+    std::printf("load:  %.3f s   floor (inflate + parse): %.3f s   ratio %.2f (target <= 1.30)\n",
+                load, floor, load / floor);
     std::printf("peak:  %.1f MB   xmllint --noout: %.1f MB   ratio %.2f (target <= 1.30)\n",
-                loadPeak / 1024.0, xmllintPeak / 1024.0, static_cast<double>(loadPeak) / xmllintPeak);
+                loadPeak / 1024.0, xmllintPeak / 1024.0,
+                static_cast<double>(loadPeak) / xmllintPeak);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include "catalog/IsTrue.h"
 #include "catalog/NewUniqueId.h"
 #include "platform/CodePage.h"
-#include "platform/PrivateTempDir.h"
 #include "platform/Files.h"
+#include "platform/PrivateTempDir.h"
 
 #include <cstdlib>
 
@@ -24,7 +24,9 @@ std::string SystemTempPath() {
     return path;
 }
 
-std::string UpperName(xmlNodePtr node) { return UpperAscii(NodeName(node)); }
+std::string UpperName(xmlNodePtr node) {
+    return UpperAscii(NodeName(node));
+}
 
 } // namespace
 
@@ -38,7 +40,9 @@ CExplorerPricelist::~CExplorerPricelist() {
         RemoveTree(supportDir_);
 }
 
-void CExplorerPricelist::UpdateGlobals(const std::string& query) { MergeGlobals(globals_, query); }
+void CExplorerPricelist::UpdateGlobals(const std::string& query) {
+    MergeGlobals(globals_, query);
+}
 
 std::string CExplorerPricelist::ApplyGlobalParams(const std::string& text) const {
     return ApplyGlobals(globals_, text);
@@ -158,7 +162,8 @@ bool CExplorerPricelist::VersionAccepted(const XmlDocument& control) {
         return parsed.value_or(0.0);
     };
     double major = number("MAJOR");
-    bool refused = major > kMajorVersion || (major == kMajorVersion && number("MINOR") > kMinorVersion);
+    bool refused =
+        major > kMajorVersion || (major == kMajorVersion && number("MINOR") > kMinorVersion);
     if (refused)
         AddError(message);
     return !refused;

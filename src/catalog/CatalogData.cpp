@@ -33,7 +33,8 @@ class PlaceholderIndex {
             std::optional<std::string> id = GetAttribute(node, "OBJECTID");
             if (!id)
                 continue;
-            double number = xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str()));
+            double number =
+                xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str()));
             if (std::isnan(number))
                 continue;
             auto [it, added] = byId_.emplace(number, node);
@@ -68,10 +69,17 @@ std::string EscapeAttribute(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -124,7 +132,8 @@ bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& read
         tagName_ = AttributeText(split, "TAGNAME");
         for (xmlNodePtr child : ChildElements(data)) {
             std::optional<std::string> id = GetAttribute(child, "OBJECTID");
-            if (id && xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str())) == 0) {
+            if (id &&
+                xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str())) == 0) {
                 rootElement = child;
                 break;
             }
@@ -179,8 +188,8 @@ bool CExplorerPricelist::LoadAllFragments() {
             if (AttributeText(child, "OBJECTID").empty())
                 continue;
             xmlUnlinkNode(child);
-            if (!plainMove && xmlDOMWrapAdoptNode(nullptr, part->Handle(), child, dataFile_->Handle(),
-                                                  placeholder, 0) != 0) {
+            if (!plainMove && xmlDOMWrapAdoptNode(nullptr, part->Handle(), child,
+                                                  dataFile_->Handle(), placeholder, 0) != 0) {
                 xmlFreeNode(child);
                 throw CatalogError("cannot move fragment content");
             }
@@ -194,7 +203,8 @@ bool CExplorerPricelist::LoadAllFragments() {
     return true;
 }
 
-std::string CExplorerPricelist::TransformNode(xmlNodePtr node, const XslTemplate& stylesheet) const {
+std::string CExplorerPricelist::TransformNode(xmlNodePtr node,
+                                              const XslTemplate& stylesheet) const {
     XsltParams params;
     params.reserve(globals_.size() + 1);
     for (const std::string& entry : globals_)

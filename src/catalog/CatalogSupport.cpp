@@ -5,16 +5,20 @@
 #include "catalog/ContainerReader.h"
 #include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
-#include "platform/PrivateTempDir.h"
 #include "platform/Files.h"
+#include "platform/PrivateTempDir.h"
 
 #include <unistd.h>
 
 namespace zv {
 namespace {
 
-int32_t BlockId(xmlNodePtr element) { return Int32Value(GetAttribute(element, "ID")); }
-bool BlockCompressed(xmlNodePtr element) { return IsTrue(GetAttribute(element, "COMPRESSED")); }
+int32_t BlockId(xmlNodePtr element) {
+    return Int32Value(GetAttribute(element, "ID"));
+}
+bool BlockCompressed(xmlNodePtr element) {
+    return IsTrue(GetAttribute(element, "COMPRESSED"));
+}
 
 } // namespace
 
@@ -67,13 +71,12 @@ void CExplorerPricelist::HandleSupport(xmlNodePtr support, const ContainerReader
         entry.SetTypeName(NodeName(item));
         std::string type = UpperAscii(entry.TypeName());
         if (type == "XSL") {
-            entry.SetXSL(ParseStylesheet(reader.ReadItemById(BlockId(item), BlockCompressed(item))));
+            entry.SetXSL(
+                ParseStylesheet(reader.ReadItemById(BlockId(item), BlockCompressed(item))));
         } else if (type == "FILE") {
             entry.SetOriginalPath(entry.Key());
             entry.SetFullPath(SupportFilePath(entry.Key()));
-            const CDataItem& block = reader.Item(BlockId(item));
-            SaveSupportFile(entry, reader.ReadItemBytes(block.Offset(), block.Length(),
-                                                        BlockCompressed(item)));
+            SaveSupportFile(entry, reader.ReadItemBytesById(BlockId(item), BlockCompressed(item)));
         }
         std::string key = entry.Key();
         if (SupportExists(key))
@@ -100,7 +103,8 @@ void CExplorerPricelist::AddView(xmlNodePtr element, const ContainerReader& read
     for (xmlNodePtr child : ChildElements(element)) {
         if (UpperAscii(NodeName(child)) != "XSL")
             continue;
-        if (auto sheet = ParseStylesheet(reader.ReadItemById(BlockId(child), BlockCompressed(child))))
+        if (auto sheet =
+                ParseStylesheet(reader.ReadItemById(BlockId(child), BlockCompressed(child))))
             view.StyleSheets().push_back(std::move(sheet));
     }
     if (view.StyleSheets().empty())
@@ -111,8 +115,7 @@ void CExplorerPricelist::AddView(xmlNodePtr element, const ContainerReader& read
 
 bool CExplorerPricelist::HandleToc(xmlNodePtr toc, const ContainerReader& reader) {
     for (xmlNodePtr item : ChildElements(toc)) {
-        const CDataItem& block = reader.Item(BlockId(item));
-        std::string bytes = reader.ReadItemBytes(block.Offset(), block.Length(), BlockCompressed(item));
+        std::string bytes = reader.ReadItemBytesById(BlockId(item), BlockCompressed(item));
         if (UpperAscii(NodeName(item)) == "IMG") {
             std::string name = AttributeText(item, "SRC");
             WriteNewFile(SupportFilePath(name), bytes);

@@ -8,7 +8,9 @@ namespace zv {
 
 ContainerReader::ContainerReader(const std::string& path) : file_(path) {}
 
-bool ContainerReader::ValidateHead(const std::string& head) { return head == "TBE "; }
+bool ContainerReader::ValidateHead(const std::string& head) {
+    return head == "TBE ";
+}
 
 std::string ContainerReader::ReadHead() const {
     return file_.ReadAt(0, file_.Size() < 4 ? file_.Size() : 4);
@@ -91,8 +93,12 @@ std::string ContainerReader::ReadItemText(int32_t offset, int32_t length, bool c
 }
 
 std::string ContainerReader::ReadItemById(int32_t id, bool compressed) const {
+    return AnsiCodePage::Default().ToUtf8(ReadItemBytesById(id, compressed));
+}
+
+std::string ContainerReader::ReadItemBytesById(int32_t id, bool compressed) const {
     const CDataItem& item = Item(id);
-    return ReadItemText(item.Offset(), item.Length(), compressed);
+    return ReadItemBytes(item.Offset(), item.Length(), compressed);
 }
 
 ContainerReader::StoredBlock ContainerReader::ReadStoredBlock(int32_t id, bool compressed) const {

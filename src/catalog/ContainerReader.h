@@ -37,6 +37,7 @@ class ContainerReader {
     std::string ReadItemBytes(int32_t offset, int32_t length, bool compressed) const;
     std::string ReadItemText(int32_t offset, int32_t length, bool compressed) const;
     std::string ReadItemById(int32_t id, bool compressed) const;
+    std::string ReadItemBytesById(int32_t id, bool compressed) const;
 
     // A block as stored: the zlib stream and its declared size for a compressed block.
     struct StoredBlock {

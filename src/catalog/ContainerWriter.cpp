@@ -42,7 +42,8 @@ std::string ContainerWriter::Build(const std::string& control, bool compressCont
     AppendInt32(out, controlLength);
     out += controlStored;
     AppendInt32(out, static_cast<int32_t>(blocks.size()));
-    int64_t position = static_cast<int64_t>(out.size()) + 12 * static_cast<int64_t>(blocks.size()) + 1;
+    int64_t position =
+        static_cast<int64_t>(out.size()) + 12 * static_cast<int64_t>(blocks.size()) + 1;
     for (size_t i = 0; i < blocks.size(); ++i) {
         int64_t length = static_cast<int64_t>(stored[i].size()) - (blocks[i].compressed ? 4 : 0);
         if (position + static_cast<int64_t>(stored[i].size()) > INT32_MAX)

@@ -13,7 +13,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     size_t start = 0;
     while (true) {
         size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return parts;
         start = end + 1;
@@ -26,7 +27,9 @@ bool StartsWithG(const std::string& name) {
 
 } // namespace
 
-std::string GlobalName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+std::string GlobalName(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
 
 std::string GlobalValue(const std::string& entry) {
     std::vector<std::string> parts = Split(entry, '=');

@@ -71,7 +71,8 @@ void RemoveAttribute(xmlNodePtr node, const char* name) {
 std::string BlockFileName(xmlNodePtr element, int32_t id) {
     std::string tag = UpperAscii(NodeName(element));
     std::string extension = ".xml";
-    if (tag == "XSL" || (element->parent && UpperAscii(NodeName(element->parent)) == "TOC" && tag != "IMG"))
+    if (tag == "XSL" ||
+        (element->parent && UpperAscii(NodeName(element->parent)) == "TOC" && tag != "IMG"))
         extension = ".xsl";
     std::string src = AttributeText(element, "SRC");
     size_t dot = src.find_last_of('.');
@@ -110,7 +111,8 @@ void Pack(const std::string& sourceDir, const std::string& outFile, bool compres
         RemoveAttribute(element, "FILE");
         SetAttribute(element, "ID", std::to_string(blocks.back().id));
     }
-    WriteFileAtomically(outFile, ContainerWriter::Build(ControlBytes(*control), compressControl, blocks));
+    WriteFileAtomically(outFile,
+                        ContainerWriter::Build(ControlBytes(*control), compressControl, blocks));
 }
 
 void Unpack(const std::string& catalogFile, const std::string& outDir) {
@@ -129,11 +131,9 @@ void Unpack(const std::string& catalogFile, const std::string& outDir) {
             continue;
         int32_t id = Int32Value(idText);
         bool compressed = IsTrue(GetAttribute(element, "COMPRESSED"));
-        const CDataItem& item = reader.Item(id);
         std::string name = BlockFileName(element, id);
         if (written.insert(name).second)
-            WriteFileAtomically(outDir + "/" + name,
-                                reader.ReadItemBytes(item.Offset(), item.Length(), compressed));
+            WriteFileAtomically(outDir + "/" + name, reader.ReadItemBytesById(id, compressed));
         RemoveAttribute(element, "ID");
         SetAttribute(element, "FILE", name);
     }

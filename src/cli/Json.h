@@ -14,10 +14,14 @@ std::string JsonString(std::string_view text);
 class JsonObject {
   public:
     JsonObject& Add(std::string_view name, std::string_view text);
-    JsonObject& Add(std::string_view name, const char* text) { return Add(name, std::string_view(text)); }
+    JsonObject& Add(std::string_view name, const char* text) {
+        return Add(name, std::string_view(text));
+    }
     JsonObject& Add(std::string_view name, bool value);
     JsonObject& Add(std::string_view name, long long value);
-    JsonObject& Add(std::string_view name, int value) { return Add(name, static_cast<long long>(value)); }
+    JsonObject& Add(std::string_view name, int value) {
+        return Add(name, static_cast<long long>(value));
+    }
     JsonObject& AddNull(std::string_view name);
     JsonObject& AddRaw(std::string_view name, std::string_view json);
     JsonObject& Add(std::string_view name, const std::vector<std::string>& texts);

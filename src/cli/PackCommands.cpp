@@ -9,7 +9,8 @@ int RunPack(const std::vector<std::string>& args) {
     Arguments arguments(args, {}, {"--compress-control"});
     if (arguments.Positional().size() != 2)
         throw UsageError("pack needs SOURCE_DIR and OUT.tbe");
-    Pack(arguments.Positional()[0], arguments.Positional()[1], arguments.Flag("--compress-control"));
+    Pack(arguments.Positional()[0], arguments.Positional()[1],
+         arguments.Flag("--compress-control"));
     return 0;
 }
 

@@ -7,13 +7,12 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: zavizedu-cli COMMAND ...\n"
-    "  info CATALOG... [--globals TEXT]\n"
-    "  children CATALOG [XPATH] [--globals TEXT] [--raw]\n"
-    "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
-    "  unpack CATALOG OUT_DIR\n"
-    "  packside XML OUT.tbr\n";
+const char* const kUsage = "usage: zavizedu-cli COMMAND ...\n"
+                           "  info CATALOG... [--globals TEXT]\n"
+                           "  children CATALOG [XPATH] [--globals TEXT] [--raw]\n"
+                           "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
+                           "  unpack CATALOG OUT_DIR\n"
+                           "  packside XML OUT.tbr\n";
 
 } // namespace
 

@@ -63,7 +63,8 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw std::runtime_error("cannot create a file beside " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot create a file beside " + path + ": " +
+                                 std::strerror(errno));
     try {
         WriteAll(fd, bytes);
         if (::fsync(fd) != 0)

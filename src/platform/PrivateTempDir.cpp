@@ -26,7 +26,9 @@ PrivateTempDir::PrivateTempDir() {
     path_ = buffer.data();
 }
 
-PrivateTempDir::~PrivateTempDir() { RemoveTree(path_); }
+PrivateTempDir::~PrivateTempDir() {
+    RemoveTree(path_);
+}
 
 void MakePrivateDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) == 0)

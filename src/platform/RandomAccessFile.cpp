@@ -46,7 +46,8 @@ std::string RandomAccessFile::ReadAt(int64_t position, int64_t length) const {
 
 int32_t RandomAccessFile::ReadInt32At(int64_t position) const {
     std::string b = ReadAt(position, 4);
-    uint32_t v = static_cast<uint8_t>(b[0]) | static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
+    uint32_t v = static_cast<uint8_t>(b[0]) |
+                 static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
                  static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
                  static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
     return static_cast<int32_t>(v);
@@ -54,8 +55,8 @@ int32_t RandomAccessFile::ReadInt32At(int64_t position) const {
 
 int16_t RandomAccessFile::ReadInt16At(int64_t position) const {
     std::string b = ReadAt(position, 2);
-    uint16_t v = static_cast<uint16_t>(static_cast<uint8_t>(b[0]) |
-                                       static_cast<uint8_t>(b[1]) << 8);
+    uint16_t v =
+        static_cast<uint16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
     return static_cast<int16_t>(v);
 }
 

@@ -11,7 +11,9 @@
 namespace zv {
 namespace {
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 struct XPathObjectDeleter {
     void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
@@ -51,9 +53,13 @@ struct XmlDocument::XPathContext {
     xmlXPathContextPtr ctxt;
 };
 
-XmlDocument::XmlDocument() { EnsureXmlLibrary(); }
+XmlDocument::XmlDocument() {
+    EnsureXmlLibrary();
+}
 
-XmlDocument::~XmlDocument() { Reset(nullptr); }
+XmlDocument::~XmlDocument() {
+    Reset(nullptr);
+}
 
 void XmlDocument::Reset(xmlDocPtr doc) {
     xpath_.reset();
@@ -62,7 +68,9 @@ void XmlDocument::Reset(xmlDocPtr doc) {
     doc_ = doc;
 }
 
-bool XmlDocument::LoadXml(std::string_view text) { return Parse(text, nullptr); }
+bool XmlDocument::LoadXml(std::string_view text) {
+    return Parse(text, nullptr);
+}
 
 bool XmlDocument::LoadXmlSharingNames(std::string_view text, const XmlDocument& names) {
     return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr);
@@ -102,16 +110,23 @@ std::string XmlDocument::Xml() const {
     return SaveToString([this](xmlSaveCtxtPtr ctxt) { xmlSaveDoc(ctxt, doc_); });
 }
 
-std::vector<xmlNodePtr> XmlDocument::SelectNodes(std::string_view xpath, xmlNodePtr context) const {
+xmlXPathObjectPtr XmlDocument::Evaluate(std::string_view xpath, xmlNodePtr context) const {
     if (doc_ == nullptr)
         throw XPathError("empty document");
     if (!xpath_)
         xpath_ = std::make_unique<XPathContext>(doc_);
     xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
     std::string expr(xpath);
-    XPathObject result(xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt));
-    if (!result || result->type != XPATH_NODESET)
-        throw XPathError("not a node-set expression: " + expr);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt);
+    if (result == nullptr)
+        throw XPathError("cannot evaluate: " + expr);
+    return result;
+}
+
+std::vector<xmlNodePtr> XmlDocument::SelectNodes(std::string_view xpath, xmlNodePtr context) const {
+    XPathObject result(Evaluate(xpath, context));
+    if (result->type != XPATH_NODESET)
+        throw XPathError("not a node-set expression: " + std::string(xpath));
     std::vector<xmlNodePtr> nodes;
     if (result->nodesetval != nullptr) {
         // Namespace nodes are copies owned by the result; they cannot outlive it.
@@ -130,19 +145,13 @@ xmlNodePtr XmlDocument::SelectSingleNode(std::string_view xpath, xmlNodePtr cont
 }
 
 double XmlDocument::EvaluateNumber(std::string_view xpath, xmlNodePtr context) const {
-    if (doc_ == nullptr)
-        throw XPathError("empty document");
-    if (!xpath_)
-        xpath_ = std::make_unique<XPathContext>(doc_);
-    xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
-    std::string expr(xpath);
-    XPathObject result(xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt));
-    if (!result)
-        throw XPathError("cannot evaluate: " + expr);
+    XPathObject result(Evaluate(xpath, context));
     return xmlXPathCastToNumber(result.get());
 }
 
-std::unique_ptr<XmlDocument> NewParser() { return std::make_unique<XmlDocument>(); }
+std::unique_ptr<XmlDocument> NewParser() {
+    return std::make_unique<XmlDocument>();
+}
 
 std::string NodeName(xmlNodePtr node) {
     if (node == nullptr || node->name == nullptr)

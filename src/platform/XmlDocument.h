@@ -1,6 +1,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ class XmlDocument {
 
   private:
     bool Parse(std::string_view text, xmlDictPtr dict);
+    // Evaluates an expression; the caller frees the result. Throws XPathError.
+    xmlXPathObjectPtr Evaluate(std::string_view xpath, xmlNodePtr context) const;
     void Reset(xmlDocPtr doc);
 
     xmlDocPtr doc_ = nullptr;

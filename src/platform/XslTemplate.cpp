@@ -21,7 +21,9 @@
 namespace zv {
 namespace {
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 // Stylesheets come inside catalogs: they may not write files, create directories or use the
 // network, and may not read files either (document() of a local path).

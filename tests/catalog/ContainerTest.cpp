@@ -74,7 +74,8 @@ TEST_F(ContainerTest, HeadAndControlFailures) {
         {"lower-case magic", "tbe " + good.substr(4), "Invalid file header."},
         {"short file", "TBE", "Invalid file header."},
         {"empty file", "", "Invalid file header."},
-        {"control not XML", "TBE " + Int16(0) + Int32(5) + "<oops" + Int32(0), "Corrupted control file."},
+        {"control not XML", "TBE " + Int16(0) + Int32(5) + "<oops" + Int32(0),
+         "Corrupted control file."},
         {"damaged zlib stream", damagedStream, "Corrupted control file."},
         {"control length past the end", "TBE " + Int16(0) + Int32(5000) + "<a/>",
          "An unexpected error occurred."},
@@ -89,9 +90,10 @@ TEST_F(ContainerTest, HeadAndControlFailures) {
 TEST_F(ContainerTest, PlainAndCompressedControlBlocksLoad) {
     for (bool compressed : {false, true}) {
         bool loaded = false;
-        EXPECT_EQ(LoadBytes(ContainerWriter::Build(SimpleControl(), compressed, SimpleBlocks(kData)),
-                            &loaded),
-                  "");
+        EXPECT_EQ(
+            LoadBytes(ContainerWriter::Build(SimpleControl(), compressed, SimpleBlocks(kData)),
+                      &loaded),
+            "");
         EXPECT_TRUE(loaded);
         EXPECT_EQ(NodeName(catalog->DocumentElement()), "CATALOG");
     }
@@ -144,9 +146,10 @@ TEST_F(ContainerTest, VersionTestAtThreeSix) {
     for (const Case& c : cases) {
         std::string extra = std::string("<VERSION ") + c.version + "/>" + (c.text ? c.text : "");
         bool loaded = !c.accepted;
-        EXPECT_EQ(LoadBytes(ContainerWriter::Build(SimpleControl(extra), false, SimpleBlocks(kData)),
-                            &loaded),
-                  c.message)
+        EXPECT_EQ(
+            LoadBytes(ContainerWriter::Build(SimpleControl(extra), false, SimpleBlocks(kData)),
+                      &loaded),
+            c.message)
             << c.version;
         EXPECT_EQ(loaded, c.accepted) << c.version;
     }
@@ -155,8 +158,9 @@ TEST_F(ContainerTest, VersionTestAtThreeSix) {
 TEST_F(ContainerTest, DirectoryFailuresAreUnexpectedErrors) {
     const std::string unexpected = "An unexpected error occurred.";
     // Duplicate ids.
-    EXPECT_EQ(LoadBuilt(SimpleControl(), {{1, kData, true}, {2, kRootXsl, false}, {2, kRootXsl, false}}),
-              unexpected);
+    EXPECT_EQ(
+        LoadBuilt(SimpleControl(), {{1, kData, true}, {2, kRootXsl, false}, {2, kRootXsl, false}}),
+        unexpected);
     // An ID with no entry, an empty directory, and a control document without DATA.
     EXPECT_EQ(LoadBuilt(SimpleControl(), {{2, kRootXsl, false}}), unexpected);
     EXPECT_EQ(LoadBuilt(SimpleControl(), {}), unexpected);

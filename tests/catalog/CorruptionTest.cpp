@@ -8,22 +8,30 @@ namespace zv::test {
 namespace {
 
 std::string SampleCatalog() {
-    std::string root = "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><NAME>Bolts</NAME><FR OBJECTID=\"5\"/>"
-                       "</SEC></CATALOG>";
+    std::string root =
+        "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><NAME>Bolts</NAME><FR OBJECTID=\"5\"/>"
+        "</SEC></CATALOG>";
     std::string fragment = "<X><ITEM OBJECTID=\"50\"><NAME>M6 bolt</NAME></ITEM></X>";
-    std::string view = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                       "<xsl:template match=\"*\"><p><xsl:value-of select=\"NAME\"/></p></xsl:template>"
-                       "</xsl:stylesheet>";
+    std::string view =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"*\"><p><xsl:value-of select=\"NAME\"/></p></xsl:template>"
+        "</xsl:stylesheet>";
     std::string control =
         "<DATAFILE><VERSION MAJOR=\"3\" MINOR=\"0\"/><DATA><SPLIT TAGNAME=\"FR\"/>"
-        "<CATALOG OBJECTID=\"0\" ID=\"1\" COMPRESSED=\"1\"/><FRAGMENT ID=\"3\" OBJECTID=\"5\" COMPRESSED=\"1\"/>"
-        "</DATA><SUPPORT><FILE SRC=\"style.css\" ID=\"4\" COMPRESSED=\"1\"/><XSL SRC=\"c.xsl\" ID=\"5\"/></SUPPORT>"
-        "<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"5\" COMPRESSED=\"0\"/></VIEW></VIEWS>"
+        "<CATALOG OBJECTID=\"0\" ID=\"1\" COMPRESSED=\"1\"/><FRAGMENT ID=\"3\" OBJECTID=\"5\" "
+        "COMPRESSED=\"1\"/>"
+        "</DATA><SUPPORT><FILE SRC=\"style.css\" ID=\"4\" COMPRESSED=\"1\"/><XSL SRC=\"c.xsl\" "
+        "ID=\"5\"/></SUPPORT>"
+        "<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"5\" "
+        "COMPRESSED=\"0\"/></VIEW></VIEWS>"
         "<TOC><XSL ID=\"2\" ROOT=\"1\"/><IMG SRC=\"i.png\" ID=\"4\" COMPRESSED=\"1\"/></TOC>"
         "<SEARCH><QUERY><ITEM/></QUERY></SEARCH></DATAFILE>";
     return ContainerWriter::Build(control, true,
-                                  {{1, root, true}, {2, kRootXsl, false}, {3, fragment, true},
-                                   {4, "body { color: black }", true}, {5, view, false}});
+                                  {{1, root, true},
+                                   {2, kRootXsl, false},
+                                   {3, fragment, true},
+                                   {4, "body { color: black }", true},
+                                   {5, view, false}});
 }
 
 class CorruptionTest : public ::testing::Test {

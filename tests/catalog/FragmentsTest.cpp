@@ -12,10 +12,12 @@ std::string Xsl(const std::string& body) {
            body + "</xsl:stylesheet>";
 }
 
-const std::string kRoot = "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><NAME>A</NAME><FR OBJECTID=\"5\"/>"
-                          "</SEC><SEC OBJECTID=\"2\"><FR OBJECTID=\"7\"/></SEC></CATALOG>";
-const std::string kFragment5 = "<X><ITEM OBJECTID=\"50\"><FR OBJECTID=\"9\"/></ITEM><NOTE>dropped</NOTE>"
-                               "<ITEM OBJECTID=\"\">empty id</ITEM><ITEM OBJECTID=\"51\"/></X>";
+const std::string kRoot =
+    "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><NAME>A</NAME><FR OBJECTID=\"5\"/>"
+    "</SEC><SEC OBJECTID=\"2\"><FR OBJECTID=\"7\"/></SEC></CATALOG>";
+const std::string kFragment5 =
+    "<X><ITEM OBJECTID=\"50\"><FR OBJECTID=\"9\"/></ITEM><NOTE>dropped</NOTE>"
+    "<ITEM OBJECTID=\"\">empty id</ITEM><ITEM OBJECTID=\"51\"/></X>";
 const std::string kFragment7 = "<X><ITEM OBJECTID=\"70\"/></X>";
 const std::string kFragment9 = "<X><ITEM OBJECTID=\"90\"/><ITEM OBJECTID=\"91\"/></X>";
 
@@ -27,10 +29,12 @@ std::string SplitControl(const std::string& fragments) {
 class FragmentsTest : public ::testing::Test {
   protected:
     bool LoadSplit(const std::string& fragments) {
-        std::vector<Block> blocks = {{1, kRoot, false},       {2, kRootXsl, false}, {5, kFragment5, true},
-                                     {7, kFragment7, false}, {9, kFragment9, true}, {11, "<broken", false}};
-        return files.Load(files.Build("s" + std::to_string(counter++) + ".tbe", SplitControl(fragments), blocks),
-                          catalog);
+        std::vector<Block> blocks = {{1, kRoot, false},     {2, kRootXsl, false},
+                                     {5, kFragment5, true}, {7, kFragment7, false},
+                                     {9, kFragment9, true}, {11, "<broken", false}};
+        return files.Load(
+            files.Build("s" + std::to_string(counter++) + ".tbe", SplitControl(fragments), blocks),
+            catalog);
     }
     std::vector<std::string> Ids(const std::string& xpath) {
         std::vector<std::string> ids;
@@ -83,7 +87,8 @@ TEST_F(FragmentsTest, FailuresOfTheMerge) {
 }
 
 TEST_F(FragmentsTest, CorruptDataBlock) {
-    EXPECT_FALSE(files.Load(files.Build("bad.tbe", SimpleControl(), SimpleBlocks("<CATALOG>")), catalog));
+    EXPECT_FALSE(
+        files.Load(files.Build("bad.tbe", SimpleControl(), SimpleBlocks("<CATALOG>")), catalog));
     EXPECT_EQ(catalog->LoadError(), "The catalog data is corrupted and connot be loaded.");
 }
 
@@ -102,35 +107,45 @@ TEST_F(FragmentsTest, DefaultChildListIsByteExact) {
     std::string raw;
     auto list = catalog->Children("/CATALOG", &raw);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(raw, "<PARENT>"
-                   "<ITEM OBJECTID=\"7\" LABEL=\"Bolts\" IMAGE=\"default\" CHILD=\"1\" />\r\n"
-                   "<GROUP OBJECTID=\"10\" LABEL=\"ID-10\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
-                   "<PART OBJECTID=\"11\" LABEL=\"Hexagon sock\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
-                   "<PART OBJECTID=\"12\" LABEL=\"Nuts &amp; &quot;washers&quot; &lt;M6>\" "
-                   "IMAGE=\"default\" CHILD=\"0\" />\r\n"
-                   "<PART OBJECTID=\"13\" LABEL=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                   "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
-                   "</PARENT>");
+    EXPECT_EQ(
+        raw,
+        "<PARENT>"
+        "<ITEM OBJECTID=\"7\" LABEL=\"Bolts\" IMAGE=\"default\" CHILD=\"1\" />\r\n"
+        "<GROUP OBJECTID=\"10\" LABEL=\"ID-10\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+        "<PART OBJECTID=\"11\" LABEL=\"Hexagon sock\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+        "<PART OBJECTID=\"12\" LABEL=\"Nuts &amp; &quot;washers&quot; &lt;M6>\" "
+        "IMAGE=\"default\" CHILD=\"0\" />\r\n"
+        "<PART OBJECTID=\"13\" LABEL=\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\" IMAGE=\"default\" CHILD=\"0\" />\r\n"
+        "</PARENT>");
     EXPECT_EQ(ChildElements(list->DocumentElement()).size(), 5u);
-    EXPECT_EQ(AttributeText(ChildElements(list->DocumentElement())[3], "LABEL"), "Nuts & \"washers\" <M6>");
+    EXPECT_EQ(AttributeText(ChildElements(list->DocumentElement())[3], "LABEL"),
+              "Nuts & \"washers\" <M6>");
 }
 
 TEST_F(FragmentsTest, TreeStylesheetsFirstNonEmptyOutputWins) {
-    const std::string data = "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><ITEM OBJECTID=\"2\"/></SEC></CATALOG>";
+    const std::string data =
+        "<CATALOG OBJECTID=\"0\"><SEC OBJECTID=\"1\"><ITEM OBJECTID=\"2\"/></SEC></CATALOG>";
     // Only CATALOG gets output from the first sheet; the second answers for SEC; the third
     // answers with text that is not XML (ITEM falls back to the default list).
     std::string first = Xsl("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
-                            "<xsl:template match=\"CATALOG\"><PARENT><A OBJECTID=\"1\" LABEL=\"one\"/></PARENT></xsl:template>"
+                            "<xsl:template match=\"CATALOG\"><PARENT><A OBJECTID=\"1\" "
+                            "LABEL=\"one\"/></PARENT></xsl:template>"
                             "<xsl:template match=\"*\"/>");
     std::string second = Xsl("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>"
-                             "<xsl:template match=\"SEC\"><PARENT><B OBJECTID=\"2\" LABEL=\"two\"/></PARENT></xsl:template>"
+                             "<xsl:template match=\"SEC\"><PARENT><B OBJECTID=\"2\" "
+                             "LABEL=\"two\"/></PARENT></xsl:template>"
                              "<xsl:template match=\"*\"/>");
-    std::string third = Xsl("<xsl:output method=\"text\"/><xsl:template match=\"ITEM\">&lt;oops</xsl:template>");
+    std::string third =
+        Xsl("<xsl:output method=\"text\"/><xsl:template match=\"ITEM\">&lt;oops</xsl:template>");
     std::string control = "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/>"
                           "<XSL ID=\"3\"/><XSL ID=\"4\"/><XSL ID=\"5\"/></TOC></DATAFILE>";
     ASSERT_TRUE(files.Load(files.Build("t.tbe", control,
-                                       {{1, data, false}, {2, kRootXsl, false}, {3, first, false},
-                                        {4, second, false}, {5, third, false}}),
+                                       {{1, data, false},
+                                        {2, kRootXsl, false},
+                                        {3, first, false},
+                                        {4, second, false},
+                                        {5, third, false}}),
                            catalog));
     std::string raw;
     auto list = catalog->Children("//*[@OBJECTID=0]", &raw);
@@ -147,16 +162,20 @@ TEST_F(FragmentsTest, TreeStylesheetsFirstNonEmptyOutputWins) {
 }
 
 TEST_F(FragmentsTest, TransformStartsAtTheElementWithGlobalsAndQueryId) {
-    const std::string data = "<CATALOG OBJECTID=\"0\"><NAME>Cat</NAME><SEC OBJECTID=\"1\"><NAME>Sec</NAME>"
-                             "</SEC></CATALOG>";
-    std::string sheet = Xsl("<xsl:output method=\"text\"/><xsl:param name=\"queryId\"/>"
-                            "<xsl:param name=\"g_lang\" select=\"'none'\"/>"
-                            "<xsl:template match=\"/\">document root</xsl:template>"
-                            "<xsl:template match=\"SEC\"><xsl:variable name=\"v\"><a>x</a><a>y</a></xsl:variable>"
-                            "<xsl:value-of select=\"concat(NAME, '|', /CATALOG/NAME, '|', $queryId, '|', $g_lang, "
-                            "'|', count(msxsl:node-set($v)/a))\"/></xsl:template>");
-    std::string control = "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
-    ASSERT_TRUE(files.Load(files.Build("x.tbe", control, {{1, data, false}, {2, sheet, false}}), catalog));
+    const std::string data =
+        "<CATALOG OBJECTID=\"0\"><NAME>Cat</NAME><SEC OBJECTID=\"1\"><NAME>Sec</NAME>"
+        "</SEC></CATALOG>";
+    std::string sheet =
+        Xsl("<xsl:output method=\"text\"/><xsl:param name=\"queryId\"/>"
+            "<xsl:param name=\"g_lang\" select=\"'none'\"/>"
+            "<xsl:template match=\"/\">document root</xsl:template>"
+            "<xsl:template match=\"SEC\"><xsl:variable name=\"v\"><a>x</a><a>y</a></xsl:variable>"
+            "<xsl:value-of select=\"concat(NAME, '|', /CATALOG/NAME, '|', $queryId, '|', $g_lang, "
+            "'|', count(msxsl:node-set($v)/a))\"/></xsl:template>");
+    std::string control =
+        "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
+    ASSERT_TRUE(
+        files.Load(files.Build("x.tbe", control, {{1, data, false}, {2, sheet, false}}), catalog));
     xmlNodePtr sec = catalog->SingleNode("//SEC");
     EXPECT_EQ(catalog->TransformNode(sec, *catalog->TreeRootXsl()), "Sec|Cat|1|none|2");
     catalog->UpdateGlobals("g_lang=de");

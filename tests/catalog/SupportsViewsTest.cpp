@@ -21,7 +21,8 @@ class SupportsViewsTest : public ::testing::Test {
     bool LoadWith(const std::string& extra, std::vector<Block> more) {
         std::vector<Block> blocks = SimpleBlocks(kData);
         blocks.insert(blocks.end(), more.begin(), more.end());
-        std::string path = files.Build("c" + std::to_string(counter++) + ".tbe", SimpleControl(extra), blocks);
+        std::string path =
+            files.Build("c" + std::to_string(counter++) + ".tbe", SimpleControl(extra), blocks);
         return files.Load(path, catalog);
     }
 
@@ -31,9 +32,10 @@ class SupportsViewsTest : public ::testing::Test {
 };
 
 TEST_F(SupportsViewsTest, DuplicateSupportKeysGiveOneEntryAndOneMessage) {
-    ASSERT_TRUE(LoadWith("<SUPPORT><FILE SRC=\"Logo.png\" ID=\"3\"/><XSL SRC=\"logo.PNG\" ID=\"4\"/>"
-                         "<XSL SRC=\"s.xsl\" ID=\"4\"/><XSL SRC=\"bad.xsl\" ID=\"3\"/><OTHER SRC=\"o\"/></SUPPORT>",
-                         {{3, "png bytes", false}, {4, kView, false}}));
+    ASSERT_TRUE(LoadWith(
+        "<SUPPORT><FILE SRC=\"Logo.png\" ID=\"3\"/><XSL SRC=\"logo.PNG\" ID=\"4\"/>"
+        "<XSL SRC=\"s.xsl\" ID=\"4\"/><XSL SRC=\"bad.xsl\" ID=\"3\"/><OTHER SRC=\"o\"/></SUPPORT>",
+        {{3, "png bytes", false}, {4, kView, false}}));
     EXPECT_EQ(catalog->LoadError(), "Duplicate support item 'logo.PNG'");
     EXPECT_EQ(catalog->Supports().Count(), 4u);
     const CSupport* logo = catalog->Supports().Find("LOGO.png");
@@ -50,9 +52,10 @@ TEST_F(SupportsViewsTest, FileBytesArriveUnchanged) {
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    ASSERT_TRUE(LoadWith("<SUPPORT><FILE SRC=\"plain.bin\" ID=\"3\"/><FILE SRC=\"packed.bin\" "
-                         "ID=\"4\" COMPRESSED=\"true\"/></SUPPORT><TOC><IMG SRC=\"i.bin\" ID=\"3\"/></TOC>",
-                         {{3, all, false}, {4, all + all, true}}));
+    ASSERT_TRUE(
+        LoadWith("<SUPPORT><FILE SRC=\"plain.bin\" ID=\"3\"/><FILE SRC=\"packed.bin\" "
+                 "ID=\"4\" COMPRESSED=\"true\"/></SUPPORT><TOC><IMG SRC=\"i.bin\" ID=\"3\"/></TOC>",
+                 {{3, all, false}, {4, all + all, true}}));
     EXPECT_EQ(ReadWholeFile(catalog->SupportDir() + "/plain.bin"), all);
     EXPECT_EQ(ReadWholeFile(catalog->SupportDir() + "/packed.bin"), all + all);
     EXPECT_EQ(ReadWholeFile(catalog->SupportDir() + "/i.bin"), all);
@@ -60,8 +63,9 @@ TEST_F(SupportsViewsTest, FileBytesArriveUnchanged) {
 }
 
 TEST_F(SupportsViewsTest, EachCatalogHasItsOwnDirectoryRemovedWhenReleased) {
-    std::string path = files.Build("one.tbe", SimpleControl("<SUPPORT><FILE SRC=\"a.css\" ID=\"3\"/></SUPPORT>"),
-                                   {{1, kData, true}, {2, kRootXsl, false}, {3, "x", false}});
+    std::string path =
+        files.Build("one.tbe", SimpleControl("<SUPPORT><FILE SRC=\"a.css\" ID=\"3\"/></SUPPORT>"),
+                    {{1, kData, true}, {2, kRootXsl, false}, {3, "x", false}});
     std::unique_ptr<CExplorerPricelist> first;
     std::unique_ptr<CExplorerPricelist> second;
     ASSERT_TRUE(files.Load(path, first));
@@ -80,8 +84,8 @@ TEST_F(SupportsViewsTest, EachCatalogHasItsOwnDirectoryRemovedWhenReleased) {
 
 TEST_F(SupportsViewsTest, NamesThatLeaveTheSupportDirectoryFailTheLoad) {
     std::vector<std::string> before = ListTree(files.Dir());
-    for (const char* name : {"../evil.txt", "..\\evil.txt", "/tmp/evil.txt", "a/../../evil.txt",
-                             "", "missing-dir/x.txt"}) {
+    for (const char* name : {"../evil.txt", "..\\evil.txt", "/tmp/evil.txt", "a/../../evil.txt", "",
+                             "missing-dir/x.txt"}) {
         for (const char* element : {"SUPPORT><FILE", "TOC><IMG"}) {
             std::string open = element;
             std::string close = open.substr(0, open.find('>'));
@@ -91,27 +95,30 @@ TEST_F(SupportsViewsTest, NamesThatLeaveTheSupportDirectoryFailTheLoad) {
         }
     }
     catalog.reset();
-    EXPECT_FALSE(std::filesystem::exists("/tmp/evil.txt") && ReadWholeFile("/tmp/evil.txt") == "evil");
+    EXPECT_FALSE(std::filesystem::exists("/tmp/evil.txt") &&
+                 ReadWholeFile("/tmp/evil.txt") == "evil");
     std::vector<std::string> after = ListTree(files.Dir());
     for (const std::string& entry : after)
         EXPECT_TRUE(entry.rfind("temp", 0) == 0 || entry.rfind("c", 0) == 0) << entry;
 }
 
 TEST_F(SupportsViewsTest, BackslashSeparatesFolders) {
-    ASSERT_TRUE(LoadWith("<SUPPORT><FILE SRC=\".\\a.png\" ID=\"3\"/></SUPPORT>", {{3, "p", false}}));
+    ASSERT_TRUE(
+        LoadWith("<SUPPORT><FILE SRC=\".\\a.png\" ID=\"3\"/></SUPPORT>", {{3, "p", false}}));
     EXPECT_EQ(ReadWholeFile(catalog->SupportDir() + "/a.png"), "p");
     EXPECT_EQ(ListTree(catalog->SupportDir()), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(SupportsViewsTest, ViewAttributesAndStylesheets) {
-    ASSERT_TRUE(LoadWith("<VIEWS>"
-                         "<VIEW NAME=\"Main\" DISPLAY=\"true\" DEFAULT=\"0\"><XSL ID=\"3\"/><XSL ID=\"4\"/>"
-                         "<OTHER ID=\"3\"/></VIEW>"
-                         "<VIEW NAME=\"Broken\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"4\"/></VIEW>"
-                         "<V NAME=\"Copy Special\" DISPLAY=\"False\" DEFAULT=\"-1\" USER=\" TRUE \">"
-                         "<xsl ID=\"3\" COMPRESSED=\"no\"/></V>"
-                         "</VIEWS>",
-                         {{3, kView, false}, {4, "<not xml", false}}));
+    ASSERT_TRUE(
+        LoadWith("<VIEWS>"
+                 "<VIEW NAME=\"Main\" DISPLAY=\"true\" DEFAULT=\"0\"><XSL ID=\"3\"/><XSL ID=\"4\"/>"
+                 "<OTHER ID=\"3\"/></VIEW>"
+                 "<VIEW NAME=\"Broken\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"4\"/></VIEW>"
+                 "<V NAME=\"Copy Special\" DISPLAY=\"False\" DEFAULT=\"-1\" USER=\" TRUE \">"
+                 "<xsl ID=\"3\" COMPRESSED=\"no\"/></V>"
+                 "</VIEWS>",
+                 {{3, kView, false}, {4, "<not xml", false}}));
     ASSERT_EQ(catalog->Views().Count(), 2u);
     const CView* main = catalog->Views().Find("MAIN");
     ASSERT_NE(main, nullptr);
@@ -136,7 +143,8 @@ TEST_F(SupportsViewsTest, BadViewsFailTheLoad) {
              "<VIEW NAME=\"A\" DISPLAY=\"1\"><XSL ID=\"3\"/></VIEW>",
              "<VIEW NAME=\"A\" DISPLAY=\"yes\" DEFAULT=\"1\"><XSL ID=\"3\"/></VIEW>",
          }) {
-        EXPECT_FALSE(LoadWith(std::string("<VIEWS>") + view + "</VIEWS>", {{3, kView, false}})) << view;
+        EXPECT_FALSE(LoadWith(std::string("<VIEWS>") + view + "</VIEWS>", {{3, kView, false}}))
+            << view;
         EXPECT_EQ(catalog->LoadError(), "An unexpected error occurred.") << view;
     }
 }
@@ -155,17 +163,19 @@ TEST_F(SupportsViewsTest, TocRootAndTreeStylesheets) {
     EXPECT_EQ(catalog->TreeXSLs().size(), 1u);
     EXPECT_TRUE(FileExists(catalog->SupportDir() + "/f.png"));
 
-    std::string path = files.Build("imgonly.tbe",
-                                    "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><IMG SRC=\"f.png\" ID=\"2\"/>"
-                                    "<XSL ID=\"3\"/></TOC></DATAFILE>",
-                                    {{1, kData, false}, {2, "img", false}, {3, "<broken", false}});
+    std::string path =
+        files.Build("imgonly.tbe",
+                    "<DATAFILE><DATA><C ID=\"1\"/></DATA><TOC><IMG SRC=\"f.png\" ID=\"2\"/>"
+                    "<XSL ID=\"3\"/></TOC></DATAFILE>",
+                    {{1, kData, false}, {2, "img", false}, {3, "<broken", false}});
     EXPECT_FALSE(files.Load(path, catalog));
     EXPECT_EQ(catalog->LoadError(), "Couldn't load tree root doc");
 }
 
 TEST_F(SupportsViewsTest, SearchUserDateAndHelp) {
     ASSERT_TRUE(LoadWith("<SEARCH><QUERY><ITEM LABEL=\"Name\"/></QUERY></SEARCH>"
-                         "<USERDATE><OPENFILTER>Lists|*.xml</OPENFILTER><SAVEFILTER>Save|*.xml</SAVEFILTER></USERDATE>"
+                         "<USERDATE><OPENFILTER>Lists|*.xml</OPENFILTER><SAVEFILTER>Save|*.xml</"
+                         "SAVEFILTER></USERDATE>"
                          "<HELP SRC=\"help.chm\" LABEL=\"Catalog help\"/>",
                          {}));
     EXPECT_TRUE(catalog->Searchable());

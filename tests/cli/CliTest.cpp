@@ -31,7 +31,9 @@ CliRun RunCli(const std::string& arguments) {
     return run;
 }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
 
 TEST(CliTest, InfoOfTheSampleIsClean) {
     CliRun run = RunCli("info " + Quote(SAMPLE_CATALOG));
@@ -44,11 +46,13 @@ TEST(CliTest, InfoOfTheSampleIsClean) {
 TEST(CliTest, InfoRemovesItsDirectoriesAndReportsFailures) {
     TestCatalogs files;
     std::string bad = files.Write("bad.tbe", "nope");
-    CliRun run = RunCli("info " + Quote(SAMPLE_CATALOG) + " " + Quote(bad) + " --globals 'g_a=1&x=2'");
+    CliRun run =
+        RunCli("info " + Quote(SAMPLE_CATALOG) + " " + Quote(bad) + " --globals 'g_a=1&x=2'");
     EXPECT_EQ(run.status, 1);
     size_t second = run.out.find('\n');
     ASSERT_NE(second, std::string::npos);
-    EXPECT_NE(run.out.find("\"errors\":[\"Invalid file header.\"]", second), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"errors\":[\"Invalid file header.\"]", second), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("\"globals\":[\"g_a=1\"]"), std::string::npos);
     size_t dirAt = run.out.find("\"supportDir\":\"");
     ASSERT_NE(dirAt, std::string::npos);

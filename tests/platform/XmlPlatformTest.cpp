@@ -15,7 +15,8 @@ std::unique_ptr<XslTemplate> Sheet(const std::string& body) {
     EXPECT_TRUE(document->LoadXml(
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
         "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
-        "<xsl:output method=\"text\"/>" + body + "</xsl:stylesheet>"));
+        "<xsl:output method=\"text\"/>" +
+        body + "</xsl:stylesheet>"));
     return std::make_unique<XslTemplate>(std::move(document));
 }
 
@@ -31,7 +32,8 @@ TEST(CodePageTest, Windows1252ByDefault) {
 
 TEST(XmlDocumentTest, DeclaredEncodingIsIgnoredAndBadTextLeavesDocumentEmpty) {
     auto document = NewParser();
-    ASSERT_TRUE(document->LoadXml("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>\xC3\xA9</a>"));
+    ASSERT_TRUE(
+        document->LoadXml("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>\xC3\xA9</a>"));
     EXPECT_EQ(NodeText(document->DocumentElement()), "\xC3\xA9");
     EXPECT_FALSE(document->LoadXml("<a><b></a>"));
     EXPECT_TRUE(document->Empty());
@@ -44,8 +46,8 @@ TEST(XmlDocumentTest, ExternalEntitiesAndDtdsAreNotLoaded) {
     PrivateTempDir dir;
     WriteNewFile(dir.Path() + "/secret.txt", "SECRET");
     auto document = NewParser();
-    std::string text = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + dir.Path() +
-                       "/secret.txt\">]><a>&e;</a>";
+    std::string text =
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + dir.Path() + "/secret.txt\">]><a>&e;</a>";
     document->LoadXml(text);
     EXPECT_EQ(document->Xml().find("SECRET"), std::string::npos);
     // Internal entities still expand, within the library's bounds.
@@ -88,10 +90,11 @@ TEST(XslTemplateTest, StylesheetsCannotReadOrWriteFiles) {
 TEST(XslTemplateTest, EndlessRecursionIsAnErrorAndTheSheetStaysUsable) {
     auto input = NewParser();
     ASSERT_TRUE(input->LoadXml("<a>text</a>"));
-    auto sheet = Sheet("<xsl:param name=\"stop\"/>"
-                       "<xsl:template match=\"/|*\"><xsl:choose><xsl:when test=\"$stop\">done</xsl:when>"
-                       "<xsl:otherwise><xsl:call-template name=\"r\"/></xsl:otherwise></xsl:choose>"
-                       "</xsl:template><xsl:template name=\"r\"><xsl:call-template name=\"r\"/></xsl:template>");
+    auto sheet = Sheet(
+        "<xsl:param name=\"stop\"/>"
+        "<xsl:template match=\"/|*\"><xsl:choose><xsl:when test=\"$stop\">done</xsl:when>"
+        "<xsl:otherwise><xsl:call-template name=\"r\"/></xsl:otherwise></xsl:choose>"
+        "</xsl:template><xsl:template name=\"r\"><xsl:call-template name=\"r\"/></xsl:template>");
     EXPECT_THROW(sheet->Transform(input->DocumentElement(), {}), XsltError);
     EXPECT_EQ(sheet->Transform(input->DocumentElement(), {{"stop", "1"}}), "done");
     auto broken = std::make_unique<XslTemplate>(NewParser());

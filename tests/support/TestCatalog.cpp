@@ -13,7 +13,9 @@ const char* const kRootXsl =
     "<xsl:template match=\"/|*\"><R><N OBJECTID=\"{@OBJECTID}\" LABEL=\"root\" CHILD=\"1\"/></R>"
     "</xsl:template></xsl:stylesheet>";
 
-TestCatalogs::TestCatalogs() : tempDir_(files_.Path() + "/temp") { MakePrivateDirectory(tempDir_); }
+TestCatalogs::TestCatalogs() : tempDir_(files_.Path() + "/temp") {
+    MakePrivateDirectory(tempDir_);
+}
 
 std::string TestCatalogs::Write(const std::string& name, const std::string& bytes) const {
     std::string path = Dir() + "/" + name;
@@ -26,7 +28,8 @@ std::string TestCatalogs::Build(const std::string& name, const std::string& cont
     return Write(name, ContainerWriter::Build(control, compressControl, blocks));
 }
 
-bool TestCatalogs::Load(const std::string& path, std::unique_ptr<CExplorerPricelist>& catalog) const {
+bool TestCatalogs::Load(const std::string& path,
+                        std::unique_ptr<CExplorerPricelist>& catalog) const {
     catalog = std::make_unique<CExplorerPricelist>();
     return catalog->Load(path, tempDir_);
 }
