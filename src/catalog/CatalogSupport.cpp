@@ -6,7 +6,6 @@
 #include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
-#include "platform/PrivateTempDir.h"
 
 #include <unistd.h>
 

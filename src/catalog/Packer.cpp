@@ -5,11 +5,11 @@
 #include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
-#include "platform/PrivateTempDir.h"
 #include "platform/XmlDocument.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <set>
 
 namespace zv {
