@@ -61,6 +61,9 @@ class CExplorerPricelist {
     const std::string& TagName() const { return tagName_; }
     const std::vector<CFragment>& Fragments() const { return fragments_; }
 
+    // The path below the support directory that a catalog-given name stands for; throws
+    // CatalogError for a name that would leave the directory.
+    std::string SupportFilePath(const std::string& name) const;
     static bool ValidateHead(const std::string& head);
     bool Load(const std::string& path, const std::string& tempDir);
     bool SupportExists(const std::string& key) const;
@@ -94,9 +97,6 @@ class CExplorerPricelist {
     void HandleUserDate(xmlNodePtr userDate);
     void HandleHelp(xmlNodePtr help);
     void SaveSupportFile(const CSupport& support, const std::string& bytes);
-    // The path below the support directory that a catalog-given name stands for; throws
-    // CatalogError for a name that would leave the directory.
-    std::string SupportFilePath(const std::string& name) const;
     static std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text);
 
     std::unique_ptr<XmlDocument> dataFile_;

@@ -35,20 +35,13 @@ void ContainerReader::ReadDirectory() {
     // One read of the whole table; a count the file cannot hold fails here, before anything
     // is allocated for it.
     std::string table = file_.ReadAt(directoryPosition_ + 4, tableSize);
-    auto int32At = [&table](size_t pos) {
-        uint32_t v = static_cast<uint8_t>(table[pos]) |
-                     static_cast<uint32_t>(static_cast<uint8_t>(table[pos + 1])) << 8 |
-                     static_cast<uint32_t>(static_cast<uint8_t>(table[pos + 2])) << 16 |
-                     static_cast<uint32_t>(static_cast<uint8_t>(table[pos + 3])) << 24;
-        return static_cast<int32_t>(v);
-    };
     items_.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         size_t pos = static_cast<size_t>(i) * 12;
         CDataItem item;
-        item.SetId(int32At(pos));
-        item.SetOffset(int32At(pos + 4));
-        item.SetLength(int32At(pos + 8));
+        item.SetId(Int32LittleEndian(table.data() + pos));
+        item.SetOffset(Int32LittleEndian(table.data() + pos + 4));
+        item.SetLength(Int32LittleEndian(table.data() + pos + 8));
         if (!items_.emplace(item.Key(), item).second)
             throw CatalogError("duplicate block id " + std::to_string(item.Id()));
     }

@@ -65,14 +65,9 @@ std::string SupportsJson(const CExplorerPricelist& catalog) {
 std::string TreeImagesJson(const CExplorerPricelist& catalog) {
     std::vector<std::string> images;
     for (const std::string& name : catalog.TreeImages()) {
-        std::string relative = name;
-        for (char& c : relative) {
-            if (c == '\\')
-                c = '/';
-        }
         JsonObject object;
         object.Add("name", name);
-        AddDigest(object, DigestOf(catalog.SupportDir() + "/" + relative));
+        AddDigest(object, DigestOf(catalog.SupportFilePath(name)));
         images.push_back(object.Text());
     }
     return JsonArray(images);

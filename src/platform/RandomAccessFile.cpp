@@ -44,13 +44,13 @@ std::string RandomAccessFile::ReadAt(int64_t position, int64_t length) const {
     return bytes;
 }
 
+int32_t Int32LittleEndian(const char* bytes) {
+    auto byte = [bytes](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    return static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+}
+
 int32_t RandomAccessFile::ReadInt32At(int64_t position) const {
-    std::string b = ReadAt(position, 4);
-    uint32_t v = static_cast<uint8_t>(b[0]) |
-                 static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
-                 static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
-                 static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
-    return static_cast<int32_t>(v);
+    return Int32LittleEndian(ReadAt(position, 4).data());
 }
 
 int16_t RandomAccessFile::ReadInt16At(int64_t position) const {

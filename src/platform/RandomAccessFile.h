@@ -6,6 +6,9 @@
 
 namespace zv {
 
+// The little-endian two's-complement int32 stored at `bytes`.
+int32_t Int32LittleEndian(const char* bytes);
+
 // A read that the file cannot satisfy (past its end, negative position, I/O failure).
 class FileReadError : public std::runtime_error {
   public:
