@@ -12,5 +12,6 @@ int RunChildren(const std::vector<std::string>& args);
 int RunPack(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunPackSide(const std::vector<std::string>& args);
+int RunScript(const std::vector<std::string>& args);
 
 } // namespace zv::cli

@@ -12,7 +12,8 @@ const char* const kUsage = "usage: zavizedu-cli COMMAND ...\n"
                            "  children CATALOG [XPATH] [--globals TEXT] [--raw]\n"
                            "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
                            "  unpack CATALOG OUT_DIR\n"
-                           "  packside XML OUT.tbr\n";
+                           "  packside XML OUT.tbr\n"
+                           "  script [FILE]\n";
 
 } // namespace
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, Command> commands = {
         {"info", zv::cli::RunInfo},         {"children", zv::cli::RunChildren},
         {"pack", zv::cli::RunPack},         {"unpack", zv::cli::RunUnpack},
-        {"packside", zv::cli::RunPackSide},
+        {"packside", zv::cli::RunPackSide}, {"script", zv::cli::RunScript},
     };
     if (argc < 2 || commands.count(argv[1]) == 0) {
         std::cerr << kUsage;

@@ -1,0 +1,64 @@
+#include "cli/ScriptBrowser.h"
+
+#include "platform/RandomAccessFile.h"
+#include "view/PageText.h"
+
+namespace zv::cli {
+
+ScriptBrowser::ScriptBrowser(ScriptEvents& events, std::string pane)
+    : events_(events), pane_(std::move(pane)) {}
+
+void ScriptBrowser::Write(const std::string& html, CExplorerPricelist*) {
+    kind_ = PageKind::Html;
+    page_ = html;
+    events_.Print(ScriptEvents::Event("write").Add("pane", pane_).Add("html", html));
+}
+
+void ScriptBrowser::Navigate(const std::string& url) {
+    kind_ = PageKind::Url;
+    page_ = url;
+    events_.Print(ScriptEvents::Event("navigate").Add("pane", pane_).Add("url", url));
+}
+
+void ScriptBrowser::NavigateDefault() {
+    kind_ = PageKind::Default;
+    page_.clear();
+    events_.Print(ScriptEvents::Event("navigate").Add("pane", pane_).Add("url", "default"));
+}
+
+void ScriptBrowser::RunScript(const std::string& code) {
+    events_.Print(ScriptEvents::Event("script").Add("pane", pane_).Add("code", code));
+}
+
+std::vector<std::string> ScriptBrowser::MetaElements() const {
+    if (kind_ == PageKind::Html)
+        return MetaTags(page_);
+    if (kind_ == PageKind::Url) {
+        // A page shown from a file: look at its markup as a browser would load it.
+        try {
+            RandomAccessFile file(page_);
+            constexpr int64_t kMaxPage = 16 * 1024 * 1024;
+            return MetaTags(file.ReadAt(0, std::min(file.Size(), kMaxPage)));
+        } catch (const std::exception&) {
+        }
+    }
+    return {};
+}
+
+void ScriptBrowser::PrintPage() const {
+    JsonObject event = ScriptEvents::Event("page");
+    switch (kind_) {
+    case PageKind::Default:
+        event.Add("kind", "default");
+        break;
+    case PageKind::Html:
+        event.Add("kind", "html").Add("html", page_);
+        break;
+    case PageKind::Url:
+        event.Add("kind", "url").Add("url", page_);
+        break;
+    }
+    events_.Print(event);
+}
+
+} // namespace zv::cli

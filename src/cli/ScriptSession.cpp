@@ -1,0 +1,179 @@
+#include "cli/ScriptSession.h"
+
+#include <functional>
+#include <map>
+
+namespace zv::cli {
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\t', start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::string TrimLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
+    : events_(out), shell_(events_), detail_(events_, "detail"), window_(shell_, detail_, tempDir) {
+    window_.EnableButtons();
+    window_.UpdateViewsMenu(nullptr, true);
+    window_.Reset();
+}
+
+void ScriptSession::Error(const std::string& text) {
+    events_.Print(ScriptEvents::Event("error").Add("text", text));
+}
+
+TreeNode* ScriptSession::NodeOrError(const std::string& key) {
+    TreeNode* node = window_.Tree().Find(key);
+    if (node == nullptr)
+        Error("no tree node with the key '" + key + "'");
+    return node;
+}
+
+void ScriptSession::RunAll(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line))
+        Run(line);
+}
+
+void ScriptSession::Run(const std::string& rawLine) {
+    const std::string line = TrimLineEnd(rawLine);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#')
+        return;
+    size_t space = line.find(' ', first);
+    const std::string command =
+        line.substr(first, space == std::string::npos ? space : space - first);
+    const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+
+    using Handler = std::function<void()>;
+    const std::map<std::string, Handler> handlers = {
+        {"open", [&] { window_.AddFile(argument, true); }},
+        {"add", [&] { window_.AddFile(argument, false); }},
+        {"drop",
+         [&] {
+             std::vector<std::string> files = SplitTabs(argument);
+             // The tree refuses a drag that carries no catalog or group file.
+             if (MainWindow::AcceptsDrop(files))
+                 window_.DropFiles(files);
+         }},
+        {"expand",
+         [&] {
+             if (TreeNode* node = NodeOrError(argument))
+                 window_.ExpandNode(node);
+         }},
+        {"collapse",
+         [&] {
+             if (TreeNode* node = NodeOrError(argument))
+                 window_.CollapseNode(node);
+         }},
+        {"click",
+         [&] {
+             if (TreeNode* node = NodeOrError(argument)) {
+                 window_.MouseDown(node);
+                 window_.Tree().Select(node);
+                 window_.NodeClick(node);
+             }
+         }},
+        {"remove", [&] { window_.RemoveCatalog(); }},
+        {"answer", [&] { shell_.QueueAnswer(argument); }},
+        {"cancel", [&] { shell_.QueueCancel(); }},
+        {"wait", [&] {}},
+        {"dump",
+         [&] {
+             if (argument == "tree")
+                 DumpTree();
+             else if (argument == "page")
+                 detail_.PrintPage();
+             else if (argument == "state")
+                 DumpState();
+             else
+                 Error("unknown dump: " + argument);
+         }},
+    };
+    auto handler = handlers.find(command);
+    if (handler == handlers.end()) {
+        Error("unknown command: " + command);
+        return;
+    }
+    try {
+        handler->second();
+    } catch (const std::exception& e) {
+        Error(command + ": " + e.what());
+    }
+}
+
+void ScriptSession::DumpTree() {
+    std::function<void(TreeNode*, int)> print = [&](TreeNode* node, int depth) {
+        events_.Print(ScriptEvents::Event("node")
+                          .Add("depth", depth)
+                          .Add("key", node->Key())
+                          .Add("text", node->Text())
+                          .Add("tag", node->Tag())
+                          .Add("image", node->Image())
+                          .Add("expandedImage", node->ExpandedImage())
+                          .Add("expanded", node->Expanded())
+                          .Add("selected", window_.Tree().Selected() == node));
+        for (size_t row = 0; row < node->ChildCount(); ++row)
+            print(node->Child(row), depth + 1);
+    };
+    NavTree& tree = window_.Tree();
+    for (size_t row = 0; row < tree.RootCount(); ++row)
+        print(tree.Root(row), 0);
+}
+
+void ScriptSession::DumpState() {
+    std::vector<std::string> menu;
+    for (const MainWindow::MenuItem& item : window_.ViewsMenu()) {
+        menu.push_back(JsonObject()
+                           .Add("caption", item.caption)
+                           .Add("checked", item.checked)
+                           .Add("visible", item.visible)
+                           .Text());
+    }
+    const MainWindow::Buttons& buttons = window_.ButtonStates();
+    JsonObject enabled;
+    enabled.Add("save", buttons.save)
+        .Add("saveAs", buttons.saveAs)
+        .Add("print", buttons.print)
+        .Add("remove", buttons.remove)
+        .Add("copy", buttons.copy)
+        .Add("copySpecial", buttons.copySpecial)
+        .Add("find", buttons.find);
+    std::vector<std::string> catalogs;
+    for (const auto& entry : window_.Catalogs()) {
+        const CExplorerPricelist& catalog = *entry.second;
+        catalogs.push_back(JsonObject()
+                               .Add("key", catalog.Key())
+                               .Add("path", catalog.Path())
+                               .Add("currentView", catalog.CurrentView())
+                               .Add("globals", catalog.Globals())
+                               .Text());
+    }
+    events_.Print(ScriptEvents::Event("state")
+                      .Add("lastNodeKey", window_.LastNodeKey())
+                      .Add("lastParams", window_.LastParams())
+                      .Add("lastView", window_.LastView())
+                      .Add("lastCatalogKey", window_.LastCatalogKey())
+                      .Add("treeVisible", window_.TreeVisible())
+                      .AddRaw("viewsMenu", JsonArray(menu))
+                      .AddRaw("enabled", enabled.Text())
+                      .Add("lastPath", window_.LastPath())
+                      .AddRaw("catalogs", JsonArray(catalogs)));
+}
+
+} // namespace zv::cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class CExplorerPricelist;
+
+// A browser pane as the viewer's logic sees it. The Qt pane and the headless session both
+// implement it.
+class Browser {
+  public:
+    virtual ~Browser() = default;
+
+    // Replaces the current page with `html` in place. The page's scripts see `catalog`'s data
+    // document as Data and its user data as user (none when `catalog` is null).
+    virtual void Write(const std::string& html, CExplorerPricelist* catalog) = 0;
+    // Shows a file (a path) or an address.
+    virtual void Navigate(const std::string& url) = 0;
+    // Shows the program's own start page.
+    virtual void NavigateDefault() = 0;
+    // Whether a page is still being loaded.
+    virtual bool Loading() const = 0;
+    // Runs a script text in the current page; errors (no page, no such function) are ignored.
+    virtual void RunScript(const std::string& code) = 0;
+    // The markup of each meta element of the current page.
+    virtual std::vector<std::string> MetaElements() const = 0;
+};
+
+} // namespace zv

@@ -1,0 +1,64 @@
+#include "view/Parameters.h"
+
+#include "catalog/Globals.h"
+#include "catalog/KeyedCollection.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+
+namespace zv {
+
+bool ParamsEqual(const ParamList& a, const ParamList& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldKey(a[i]) != FoldKey(b[i]))
+            return false;
+    }
+    return true;
+}
+
+ParamList LocalParameters(const std::string& text) {
+    ParamList locals;
+    if (text.empty())
+        return locals;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('&', start);
+        std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
+        if (FoldKey(GlobalName(piece).substr(0, 2)) != "g_")
+            locals.push_back(piece);
+        if (end == std::string::npos)
+            return locals;
+        start = end + 1;
+    }
+}
+
+bool IsSideDataParameter(const std::string& name) {
+    std::string folded = FoldKey(name);
+    return folded == "saxtext" || folded == "saxpath" || folded == "saxtag";
+}
+
+XsltParams StylesheetParams(const ParamList& params) {
+    XsltParams result;
+    auto add = [&result](const std::string& name, const std::string& value) {
+        auto same = std::find_if(result.begin(), result.end(),
+                                 [&name](const auto& entry) { return entry.first == name; });
+        if (same != result.end())
+            same->second = value;
+        else
+            result.emplace_back(name, value);
+    };
+    for (const std::string& entry : params) {
+        std::string name = GlobalName(entry);
+        if (IsSideDataParameter(name) ||
+            xmlValidateNCName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) != 0)
+            continue;
+        add(name, GlobalValue(entry));
+    }
+    add("queryId", "1");
+    return result;
+}
+
+} // namespace zv

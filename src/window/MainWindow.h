@@ -1,0 +1,194 @@
+#pragma once
+
+#include "group/CExplorerPricelists.h"
+#include "tree/ImageList.h"
+#include "tree/NavTree.h"
+#include "view/Browser.h"
+#include "view/Parameters.h"
+#include "window/Shell.h"
+
+#include <libxml/tree.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// The main window's logic without a toolkit: the open catalogs, the navigation tree, the
+// detail pane's display state, the View menu model and the enabled states. It reaches the
+// screen only through a Shell and the detail pane's Browser.
+class MainWindow {
+  public:
+    // One entry of the View menu: item 0 is the separator, items 1 to 10 carry views.
+    struct MenuItem {
+        std::string caption;
+        std::string tag; // the key of the catalog the view belongs to
+        bool visible = false;
+        bool checked = false;
+    };
+    static constexpr size_t kViewMenuItems = 11;
+
+    // Which commands are available.
+    struct Buttons {
+        bool save = false;
+        bool saveAs = false;
+        bool print = false;
+        bool remove = false;
+        bool copy = false;
+        bool copySpecial = false;
+        bool find = false;
+        bool lastPathVisible = false;
+        bool customHelpVisible = false;
+        std::string customHelpCaption = "Help";
+    };
+
+    // Runs the side-data lookup over a catalog's data document (path, tag, text).
+    using SaxLookupFunction = std::function<void(CExplorerPricelist&, const std::string&,
+                                                 const std::string&, const std::string&)>;
+
+    static constexpr const char* kTitle = "ORX Zavizedu";
+    static constexpr const char* kNoCatalog = "No Catalog loaded";
+
+    MainWindow(Shell& shell, Browser& detail, std::string tempDir);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Opening catalogs and groups.
+    void AddFile(const std::string& path, bool clearFirst);
+    void AddPricelistFile(const std::string& path);
+    void OpenDialog(bool addMode);
+    // Whether files dragged over the tree may be dropped (one catalog or group among them).
+    static bool AcceptsDrop(const std::vector<std::string>& files);
+    void DropFiles(const std::vector<std::string>& files);
+    void SetLastPath(const std::string& path) { lastPath_ = path; }
+
+    // Empty state and removal.
+    void Reset();
+    void RemoveVoidRoot();
+    void ClearPricelists();
+    void RemovePricelist(const std::string& key);
+    void RemoveCatalog(); // File, Remove Catalog
+
+    // Tree building.
+    void AddChildren(CExplorerPricelist& catalog, TreeNode* parent);
+    void KillChildren(TreeNode* node, bool forcePlaceholder);
+    std::string TreeImage(const CExplorerPricelist& catalog, xmlNodePtr element,
+                          bool expanded) const;
+    static std::string TreeImageKey(const CExplorerPricelist& catalog, const std::string& name);
+    void UpdateAutoSelectExpand(xmlNodePtr element, TreeNode* node);
+    // The tree's events: a node about to show its children, a node collapsed.
+    void Expand(TreeNode* node);
+    void Collapse(TreeNode* node);
+    // What expanding or collapsing a node in the tree does: the event, then the new state.
+    // False when the node went away while pending events ran.
+    bool ExpandNode(TreeNode* node);
+    void CollapseNode(TreeNode* node);
+
+    // Selection and synchronisation.
+    void NodeClick(TreeNode* node);
+    void MouseDown(TreeNode* node);
+    void MouseMove(bool leftButton, bool ctrl);
+    void CompleteDrag() { dragStarted_ = false; }
+    void SyncTree(CExplorerPricelist& catalog, const std::string& key,
+                  const std::string& paramText);
+    void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element, const std::string& paramText);
+
+    // Display.
+    void DisplayDetail(TreeNode* node, const ParamList& params);
+    ParamList ManageParameters(CExplorerPricelist& catalog, const std::string& text);
+    static std::string RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
+                                    const ParamList& params);
+    void DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node);
+    void CheckViewTree(CExplorerPricelist* catalog, const ParamList& params);
+    void CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params);
+    void ExecCommand(const std::string& command);
+    void WriteBrowser(Browser& browser, CExplorerPricelist& catalog, const std::string& html);
+    void NavToDefault();
+    static bool IsRefreshPage(const Browser& browser);
+    void WriteSimple(const std::string& text);
+
+    // Frame.
+    void EnableButtons();
+    bool CanFind() const;
+    void UpdateViewsMenu(CExplorerPricelist* catalog, bool force);
+    void showtree();
+    void hidetree();
+
+    void SetSaxLookup(SaxLookupFunction lookup) { saxLookup_ = std::move(lookup); }
+
+    // State, for the window and the headless session.
+    CExplorerPricelists& Catalogs() { return catalogs_; }
+    NavTree& Tree() { return tree_; }
+    const ImageList& Images() const { return images_; }
+    Browser& Detail() { return detail_; }
+    const std::string& LastNodeKey() const { return lastNodeKey_; }
+    const ParamList& LastParams() const { return lastParams_; }
+    const std::string& LastView() const { return lastView_; }
+    const std::string& LastCatalogKey() const { return lastCatalogKey_; }
+    const std::string& LastPath() const { return lastPath_; }
+    bool TreeVisible() const { return treeVisible_; }
+    const std::array<MenuItem, kViewMenuItems>& ViewsMenu() const { return viewsMenu_; }
+    const std::string& MenuCatalogKey() const { return menuCatalogKey_; }
+    const Buttons& ButtonStates() const { return buttons_; }
+    // The catalog of the selected node, or null.
+    CExplorerPricelist* CurrentCatalog() const;
+
+  private:
+    // Shows the hourglass for its lifetime; nested uses keep it until the outermost ends.
+    class BusyPointer {
+      public:
+        explicit BusyPointer(MainWindow& window);
+        ~BusyPointer();
+        BusyPointer(const BusyPointer&) = delete;
+        BusyPointer& operator=(const BusyPointer&) = delete;
+
+      private:
+        MainWindow& window_;
+    };
+
+    void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title = kTitle);
+    TreeNode* AddTreeNode(CExplorerPricelist& catalog, TreeNode* parent, const std::string& key,
+                          xmlNodePtr element);
+    void AddPlaceholder(TreeNode* node);
+    static bool IsPlaceholder(const TreeNode* node);
+    void ClearAutoMarks();
+    TreeNode* TakeMark(uint64_t& mark);
+    void ClearDisplayState();
+    std::string RenderLevels(CExplorerPricelist& catalog, TreeNode* node, const ParamList& params,
+                             std::string& objectPath);
+
+    Shell& shell_;
+    Browser& detail_;
+    std::string tempDir_;
+    CExplorerPricelists catalogs_;
+    NavTree tree_;
+    ImageList images_;
+
+    // The page the detail pane shows: its node, parameters, view and catalog.
+    std::string lastNodeKey_;
+    ParamList lastParams_;
+    std::string lastView_;
+    std::string lastCatalogKey_;
+
+    // Nodes that asked, when created, to be expanded, selected, or both (node ids, 0: none).
+    uint64_t autoExpand_ = 0;
+    uint64_t autoSelect_ = 0;
+    uint64_t autoSelectExpand_ = 0;
+
+    uint64_t mouseNode_ = 0;
+    bool dragStarted_ = false;
+    bool dragSpecial_ = false;
+
+    std::string lastPath_;
+    bool treeVisible_ = true;
+    std::array<MenuItem, kViewMenuItems> viewsMenu_;
+    std::string menuCatalogKey_;
+    Buttons buttons_;
+    int busyDepth_ = 0;
+    SaxLookupFunction saxLookup_;
+};
+
+} // namespace zv

@@ -1,0 +1,179 @@
+// The detail pane: rendering a node through the current view, parameters, and writing pages.
+#include "window/MainWindow.h"
+
+#include "catalog/CatalogError.h"
+#include "catalog/Globals.h"
+#include "catalog/IsTrue.h"
+#include "catalog/KeyedCollection.h"
+#include "tree/NodeKeys.h"
+#include "view/PageText.h"
+
+namespace zv {
+namespace {
+
+// How many times NavToDefault lets events run while the default page starts loading.
+constexpr int kDefaultPagePolls = 100;
+
+} // namespace
+
+void MainWindow::ClearDisplayState() {
+    lastNodeKey_.clear();
+    lastParams_.clear();
+    lastView_.clear();
+    lastCatalogKey_.clear();
+}
+
+void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
+    if (node == nullptr || FoldKey(node->Tag()) == "void") {
+        ClearDisplayState();
+        NavToDefault();
+        return;
+    }
+    try {
+        // The node's own catalog: the selected node's, as callers pass that node or one of
+        // the same catalog.
+        CExplorerPricelist& catalog = catalogs_.Item(CatalogKeyOfNode(node->Key()));
+        if (FoldKey(catalog.Key()) != FoldKey(lastCatalogKey_) ||
+            FoldKey(catalog.CurrentView()) != FoldKey(lastView_)) {
+            lastNodeKey_.clear();
+            lastCatalogKey_ = catalog.Key();
+            lastView_ = catalog.CurrentView();
+            lastParams_.clear();
+        }
+        if (FoldKey(lastNodeKey_) == FoldKey(node->Key()) && ParamsEqual(params, lastParams_))
+            return;
+        lastNodeKey_ = node->Key();
+        lastParams_ = params;
+
+        if (UpperAscii(node->Tag()) == "CONTENT") {
+            DisplayContentNode(catalog, node);
+            return;
+        }
+        const CView* view = catalog.Views().Find(catalog.CurrentView());
+        if (view == nullptr)
+            throw CatalogError("no view named " + catalog.CurrentView());
+        std::string objectPath;
+        std::string renderedKey;
+        std::string output;
+        for (TreeNode* level = node; level != nullptr; level = level->Parent()) {
+            xmlNodePtr element = catalog.SingleNode(NodeXPath(*level, false));
+            for (const auto& stylesheet : view->StyleSheets()) {
+                output = RunTransform(element, *stylesheet, params);
+                if (!output.empty()) {
+                    renderedKey = level->Key();
+                    break;
+                }
+            }
+            if (!output.empty())
+                break;
+            std::string id = std::to_string(NodeObjectId(level->Key()));
+            objectPath = objectPath.empty() ? id : id + ":" + objectPath;
+        }
+        WriteBrowser(detail_, catalog, output);
+        if (renderedKey != node->Key())
+            detail_.RunScript("if (window.showObject) showObject('" + objectPath + "');");
+    } catch (const std::exception&) {
+        // The pane keeps what it showed; the display state names the node asked for.
+    }
+}
+
+ParamList MainWindow::ManageParameters(CExplorerPricelist& catalog, const std::string& text) {
+    catalog.UpdateGlobals(text);
+    ParamList result = catalog.Globals();
+    for (std::string& local : LocalParameters(text))
+        result.push_back(std::move(local));
+    return result;
+}
+
+std::string MainWindow::RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
+                                     const ParamList& params) {
+    return stylesheet.Transform(element, StylesheetParams(params));
+}
+
+void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node) {
+    const std::string* stored = catalog.ContentNodes().Find(node->Key());
+    if (stored == nullptr)
+        throw CatalogError("no content stored for " + node->Key());
+    auto description = NewParser();
+    if (!description->LoadXml(*stored))
+        throw CatalogError("the content description is not XML");
+    xmlNodePtr content = description->DocumentElement();
+    const CSupport* support = catalog.Supports().Find(AttributeText(content, "SRC"));
+    if (support == nullptr)
+        throw CatalogError("no support named " + AttributeText(content, "SRC"));
+    if (IsTrue(GetAttribute(content, "STATIC"))) {
+        detail_.Navigate(support->FullPath());
+        return;
+    }
+    if (!support->XSL())
+        throw CatalogError("the support " + support->Key() + " is not a stylesheet");
+    xmlNodePtr target = catalog.SingleNode(AttributeText(content, "NODE"));
+    if (target == nullptr)
+        throw CatalogError("the content's node is not in the catalog");
+    WriteBrowser(detail_, catalog, support->XSL()->Transform(target, {}));
+}
+
+void MainWindow::CheckViewTree(CExplorerPricelist* catalog, const ParamList& params) {
+    if (catalog == nullptr)
+        return;
+    for (const std::string& entry : params) {
+        if (FoldKey(GlobalName(entry)) != "g_tree")
+            continue;
+        if (GlobalValue(entry) == "1") {
+            ManageParameters(*catalog, "g_Tree=1");
+            showtree();
+        } else {
+            ManageParameters(*catalog, "g_Tree=0");
+            hidetree();
+        }
+    }
+}
+
+void MainWindow::CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params) {
+    std::string text;
+    std::string path;
+    std::string tag;
+    for (const std::string& entry : params) {
+        std::string name = FoldKey(GlobalName(entry));
+        if (name == "saxtext")
+            text = GlobalValue(entry);
+        else if (name == "saxpath")
+            path = GlobalValue(entry);
+        else if (name == "saxtag")
+            tag = GlobalValue(entry);
+    }
+    if (text.empty() || path.empty() || tag.empty() || !saxLookup_)
+        return;
+    BusyPointer busy(*this);
+    saxLookup_(catalog, path, tag, text);
+}
+
+void MainWindow::ExecCommand(const std::string& command) {
+    // The command comes from a link; quoting keeps it one argument whatever it holds.
+    detail_.RunScript("Command('" + ScriptStringBody(command) + "');");
+}
+
+void MainWindow::WriteBrowser(Browser& browser, CExplorerPricelist& catalog,
+                              const std::string& html) {
+    browser.Write(SubstitutePage(catalog, html), &catalog);
+}
+
+void MainWindow::NavToDefault() {
+    detail_.NavigateDefault();
+    for (int poll = 0; poll < kDefaultPagePolls && detail_.Loading(); ++poll)
+        shell_.ProcessEvents();
+}
+
+bool MainWindow::IsRefreshPage(const Browser& browser) {
+    for (const std::string& meta : browser.MetaElements()) {
+        if (IsRefreshMeta(meta))
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::WriteSimple(const std::string& text) {
+    shell_.ShowStatus(text);
+}
+
+} // namespace zv

@@ -1,0 +1,206 @@
+// Opening catalogs and group files, the empty state and closing catalogs.
+#include "window/MainWindow.h"
+
+#include "catalog/IsTrue.h"
+#include "catalog/KeyedCollection.h"
+#include "group/GroupFile.h"
+#include "group/PathNames.h"
+#include "platform/Files.h"
+#include "tree/NodeKeys.h"
+
+namespace zv {
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string UnexpectedLoadError(const std::string& path) {
+    return "An unexpected error occurred loading '" + path + "'";
+}
+
+} // namespace
+
+MainWindow::MainWindow(Shell& shell, Browser& detail, std::string tempDir)
+    : shell_(shell), detail_(detail), tempDir_(std::move(tempDir)) {
+    viewsMenu_[0].caption = "-";
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
+    shell_.ShowMessage(text, MessageButtons::Ok, icon, title);
+}
+
+void MainWindow::AddFile(const std::string& path, bool clearFirst) {
+    try {
+        if (clearFirst)
+            ClearPricelists();
+        else
+            RemoveVoidRoot();
+        const std::string extension = FoldKey(ExtensionOf(path));
+        if (extension == "tbe") {
+            AddPricelistFile(path);
+        } else if (extension == "tbg") {
+            if (auto paths = ReadGroupFile(path)) {
+                for (const std::string& catalogPath : *paths)
+                    AddPricelistFile(catalogPath);
+            }
+        } else {
+            ShowMessage(UnexpectedLoadError(path) + kCrLf + "Unknown File Type.",
+                        MessageIcon::Critical);
+        }
+        if (catalogs_.Count() > 0) {
+            lastPath_ = path;
+            shell_.SaveStartupSetting("LastPath", path);
+            EnableButtons();
+        }
+    } catch (const std::exception& e) {
+        ShowMessage(UnexpectedLoadError(path) + kCrLf + e.what(), MessageIcon::Critical);
+    }
+    // Also after a failure, so that the window never stays without even its placeholder.
+    if (catalogs_.Count() == 0)
+        Reset();
+}
+
+void MainWindow::AddPricelistFile(const std::string& path) {
+    if (catalogs_.ExistsByPath(path))
+        return;
+    std::string key;
+    try {
+        WriteSimple("Loading " + path);
+        auto owned = std::make_unique<CExplorerPricelist>();
+        CExplorerPricelist* catalog = owned.get();
+        bool loaded = catalog->Load(path, tempDir_);
+        if (loaded) {
+            key = catalog->Key();
+            catalogs_.Add(std::move(owned));
+            for (const std::string& name : catalog->TreeImages()) {
+                // A picture that is not there only costs its nodes their image.
+                try {
+                    std::string file = catalog->SupportFilePath(name);
+                    if (FileExists(file))
+                        images_.Add(TreeImageKey(*catalog, name), file, key);
+                } catch (const std::exception&) {
+                }
+            }
+            for (const auto& view : catalog->Views()) {
+                if (view.second.DefaultDisplay()) {
+                    catalog->SetCurrentView(view.second.Name());
+                    break;
+                }
+            }
+            AddChildren(*catalog, nullptr);
+            DisplayDetail(tree_.Selected(), {});
+        }
+        EnableButtons();
+        // A catalog that did not open has no views to offer; list the one still shown.
+        UpdateViewsMenu(loaded ? catalog : CurrentCatalog(), true);
+        if (!catalog->LoadError().empty()) {
+            const std::string& shownPath = catalog->Path().empty() ? path : catalog->Path();
+            ShowMessage("There were errors loading " + shownPath + kCrLf + catalog->LoadError(),
+                        MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
+        }
+    } catch (const std::exception& e) {
+        ShowMessage(UnexpectedLoadError(path) + "." + kCrLf + e.what(), MessageIcon::Critical);
+        RemovePricelist(key);
+        if (catalogs_.Count() == 0)
+            Reset();
+        else
+            tree_.Select(tree_.FirstRoot());
+    }
+}
+
+void MainWindow::OpenDialog(bool addMode) {
+    FileDialogRequest request;
+    if (addMode) {
+        request.title = "Open Catalog";
+        request.filter = "Catalogs (*.tbe)|*.tbe";
+    } else {
+        request.title = "Open Tabulon Group File";
+        request.filter = "Catalogs (*.tbg;*.tbe)|*.tbg;*.tbe";
+    }
+    std::optional<std::string> path = shell_.AskOpenPath(request);
+    if (!path)
+        return;
+    shell_.ProcessEvents();
+    BusyPointer busy(*this);
+    AddFile(*path, !addMode);
+}
+
+bool MainWindow::AcceptsDrop(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::string extension = FoldKey(ExtensionOf(file));
+        if (extension == "tbe" || extension == "tbg")
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::DropFiles(const std::vector<std::string>& files) {
+    const std::string* groupFile = nullptr;
+    for (const std::string& file : files) {
+        if (FoldKey(ExtensionOf(file)) != "tbg")
+            continue;
+        if (groupFile != nullptr) {
+            ShowMessage("Can't add more than one group file at a time. Select a group file to "
+                        "start with and then choose the 'Add Catalog' menu command to load "
+                        "additional catalogs.",
+                        MessageIcon::Information);
+            return;
+        }
+        groupFile = &file;
+    }
+    if (groupFile != nullptr)
+        AddFile(*groupFile, false);
+    for (const std::string& file : files) {
+        if (groupFile == nullptr || FoldKey(file) != FoldKey(*groupFile))
+            AddFile(file, false);
+    }
+}
+
+void MainWindow::Reset() {
+    tree_.Clear();
+    TreeNode* root = tree_.Add(nullptr, "K", kNoCatalog);
+    tree_.SetTag(root, "VOID");
+    UpdateViewsMenu(nullptr, false);
+    WriteSimple(kNoCatalog);
+    NavToDefault();
+}
+
+void MainWindow::RemoveVoidRoot() {
+    if (tree_.Count() == 1 && FoldKey(tree_.FirstRoot()->Tag()) == "void")
+        tree_.Clear();
+}
+
+void MainWindow::ClearPricelists() {
+    for (size_t i = catalogs_.Count(); i >= 1; --i)
+        RemovePricelist(catalogs_.Item(i).Key());
+    tree_.Clear();
+}
+
+void MainWindow::RemovePricelist(const std::string& key) {
+    images_.RemoveTagged(key);
+    catalogs_.Remove(key);
+    if (TreeNode* root = tree_.Find(key))
+        tree_.Remove(root);
+}
+
+void MainWindow::RemoveCatalog() {
+    RemovePricelist(CURRENT_PRICELIST_KEY(tree_));
+    if (catalogs_.Count() > 0) {
+        TreeNode* first = tree_.FirstRoot();
+        tree_.Select(first);
+        if (CExplorerPricelist* catalog = catalogs_.Find(CatalogKeyOfNode(first->Key()))) {
+            try {
+                DisplayDetail(first, ManageParameters(*catalog, ""));
+            } catch (const std::exception&) {
+            }
+            // The menu would otherwise still offer the removed catalog's views.
+            UpdateViewsMenu(catalog, true);
+        }
+    } else {
+        Reset();
+    }
+    EnableButtons();
+}
+
+} // namespace zv

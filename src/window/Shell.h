@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zv {
+
+enum class MessageIcon { Information, Exclamation, Critical, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+// What a file dialog is asked to show. The filter is "Description|patterns" pairs joined
+// by "|".
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;
+    std::string fileName;
+    std::string initialDir;
+};
+
+// Everything the main window's logic needs from a screen and a person. The Qt window and the
+// headless session both implement it.
+class Shell {
+  public:
+    virtual ~Shell() = default;
+
+    virtual MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons,
+                                      MessageIcon icon, const std::string& title) = 0;
+    // The chosen path, or none when the person cancels.
+    virtual std::optional<std::string> AskOpenPath(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> AskSavePath(const FileDialogRequest& request) = 0;
+    // The hourglass pointer on or off.
+    virtual void SetBusy(bool busy) = 0;
+    // The status bar's single text.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Lets pending window events run once.
+    virtual void ProcessEvents() = 0;
+    // Stores one value of the "Startup" settings.
+    virtual void SaveStartupSetting(const std::string& name, const std::string& value) = 0;
+    // The tree pane shown or hidden.
+    virtual void SetTreeVisible(bool visible) = 0;
+    // The enabled states or the View menu changed; read them from the main window.
+    virtual void MenusChanged() = 0;
+};
+
+} // namespace zv
