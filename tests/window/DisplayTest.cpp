@@ -1,0 +1,162 @@
+// Rendering nodes: the walk to an ancestor with output, parameters, idempotence, content
+// nodes, and the page text written.
+#include "window/WindowFixture.h"
+
+#include "view/PageText.h"
+#include "view/Parameters.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class DisplayTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        window.AddFile(DefaultCatalog(), true);
+        key = OnlyCatalog().Key();
+        window.ExpandNode(Node(key));
+        window.ExpandNode(Node(key + ":12:"));
+        window.ExpandNode(Node(key + ":13:"));
+        screen.Take();
+    }
+    void Click(const std::string& suffix) {
+        window.Tree().Select(Node(key + suffix));
+        window.NodeClick(Node(key + suffix));
+    }
+
+    std::string key;
+};
+
+TEST_F(DisplayTest, AnAncestorRendersAndIsToldTheObjectPath) {
+    Click(":12::40:"); // neither 40 nor 12 renders: the root does
+    EXPECT_THAT(screen.Take(),
+                ElementsAre("status|Root\\Twelve\\Forty", "write|<p>Root|p=|q=1|sax=none|g=</p>\n",
+                            "script|if (window.showObject) showObject('12:40');"));
+    Click(":12::41:"); // renders itself: no script
+    EXPECT_THAT(screen.Starting("script|"), IsEmpty());
+}
+
+TEST_F(DisplayTest, SecondStylesheetIsTriedWhenTheFirstIsEmpty) {
+    std::string data = kOutline;
+    data.replace(data.find("LABEL=\"Forty\""), 0, "SECOND=\"1\" ");
+    window.AddFile(Catalog("second.tbe", data), true);
+    std::string k = OnlyCatalog().Key();
+    window.ExpandNode(Node(k));
+    window.ExpandNode(Node(k + ":12:"));
+    screen.Take();
+    window.Tree().Select(Node(k + ":12::40:"));
+    window.NodeClick(Node(k + ":12::40:"));
+    EXPECT_THAT(screen.Starting("write|"), ElementsAre("write|<b>second</b>\n"));
+}
+
+TEST_F(DisplayTest, SameNodeAndParametersWriteNothingUntilViewOrCatalogChanges) {
+    Click(":13:");
+    ASSERT_EQ(screen.Take().size(), 2u);
+    Click(":13:");
+    EXPECT_THAT(screen.Take(), ElementsAre("status|Root\\Thirteen"));
+
+    OnlyCatalog().SetCurrentView("Other");
+    Click(":13:");
+    EXPECT_THAT(screen.Starting("write|"), ElementsAre("write|<i>other Thirteen</i>\n"));
+    EXPECT_EQ(window.LastView(), "Other");
+
+    screen.Take();
+    window.DisplayDetail(Node(key + ":13:"), {"p=1"}); // other parameters render again
+    EXPECT_EQ(screen.Take().size(), 1u);
+    window.DisplayDetail(Node(key + ":13:"), {"P=1"}); // equal without regard to case
+    EXPECT_THAT(screen.Take(), IsEmpty());
+}
+
+TEST_F(DisplayTest, ParametersReachTheStylesheetAsTheLinkGaveThem) {
+    CExplorerPricelist& catalog = OnlyCatalog();
+    ParamList params = window.ManageParameters(catalog, "p=a=b&g_x=G1&SAXTEXT=s&SaxPath=x");
+    EXPECT_THAT(params, ElementsAre("g_x=G1", "p=a=b", "SAXTEXT=s", "SaxPath=x"));
+    EXPECT_THAT(catalog.Globals(), ElementsAre("g_x=G1"));
+
+    window.Tree().Select(Node(key + ":13:"));
+    window.DisplayDetail(Node(key + ":13:"), params);
+    // The value is cut at its second "=", side-data names never arrive, queryId is 1.
+    EXPECT_THAT(screen.Starting("write|"),
+                ElementsAre("write|<p>Thirteen|p=a|q=1|sax=none|g=G1</p>\n"));
+
+    EXPECT_THAT(window.ManageParameters(catalog, ""), ElementsAre("g_x=G1"));
+}
+
+TEST_F(DisplayTest, ContentNodesAreStaticFilesOrStyledThroughTheirSupport) {
+    Click(":13::page.htm");
+    const CSupport* page = OnlyCatalog().Supports().Find("page.htm");
+    EXPECT_THAT(screen.Take(),
+                ElementsAre("status|Root\\Thirteen\\Static page", "navigate|" + page->FullPath()));
+    Click(":13::list.xsl");
+    EXPECT_THAT(screen.Starting("write|"),
+                ElementsAre("write|<ul>\n<li>Forty</li>\n<li>Forty-one</li>\n</ul>\n"));
+}
+
+TEST_F(DisplayTest, VoidRootOrNothingShowsTheDefaultPageAndClearsTheState) {
+    Click(":13:");
+    window.DisplayDetail(nullptr, {});
+    EXPECT_EQ(window.LastNodeKey(), "");
+    EXPECT_EQ(window.LastCatalogKey(), "");
+    EXPECT_EQ(screen.Take().back(), "navigate|default");
+}
+
+TEST_F(DisplayTest, TreeParameterAndCommandCalls) {
+    window.CheckViewTree(&OnlyCatalog(), {"a=1", "G_TREE=0"});
+    EXPECT_FALSE(window.TreeVisible());
+    EXPECT_THAT(OnlyCatalog().Globals(), ElementsAre("g_Tree=0"));
+    window.CheckViewTree(&OnlyCatalog(), {"g_tree=1"});
+    EXPECT_TRUE(window.TreeVisible());
+
+    std::vector<std::string> lookups;
+    window.SetSaxLookup([&](CExplorerPricelist&, const std::string& path, const std::string& tag,
+                            const std::string& text) { lookups.push_back(path + tag + text); });
+    window.CheckGetSaxData(OnlyCatalog(), {"SAXPATH=p", "saxtag=t", "SAXTEXT=1", "SAXTEXT=2"});
+    window.CheckGetSaxData(OnlyCatalog(), {"SAXPATH=p", "SAXTEXT=x"});
+    EXPECT_THAT(lookups, ElementsAre("pt2"));
+
+    screen.Take();
+    window.ExecCommand("it's\\here");
+    EXPECT_THAT(screen.Take(), ElementsAre("script|Command('it\\'s\\\\here');"));
+}
+
+TEST(PageTextTest, SubstitutionAndRefreshRules) {
+    TestCatalogs files;
+    std::unique_ptr<CExplorerPricelist> catalog;
+    ASSERT_TRUE(files.Load(files.Build("Cat.tbe",
+                                       SimpleControl("<SUPPORT><FILE SRC=\"Logo.PNG\" "
+                                                     "ID=\"3\"/></SUPPORT>"),
+                                       [] {
+                                           auto blocks = SimpleBlocks("<R OBJECTID=\"1\"/>");
+                                           blocks.push_back({3, "png", false});
+                                           return blocks;
+                                       }()),
+                           catalog));
+    const std::string dir = files.Dir() + "/";
+    const std::string logo = catalog->Supports().Find("Logo.PNG")->FullPath();
+    EXPECT_EQ(SubstitutePage(*catalog, "<img src='logo.png'><img src=\"LOGO.PNG\">"),
+              "<img src='" + logo + "'><img src=\"" + logo + "\">");
+    EXPECT_EQ(SubstitutePage(*catalog, "var d='jsDataFileDir'; f=\"DATAFILEDIR\"; blank.ASP"),
+              "var d='" + dir + "'; f=\"" + dir + "\"; about:blank");
+    EXPECT_EQ(SubstitutePage(*catalog, ""), "");
+
+    EXPECT_TRUE(IsRefreshMeta("<META HTTP-EQUIV=\"REFRESH\" content=\"0\">"));
+    EXPECT_TRUE(IsRefreshMeta("<meta http-equiv=refresh content=0>"));
+    EXPECT_FALSE(IsRefreshMeta("<meta http-equiv='refresh' content=0>"));
+    EXPECT_THAT(MetaTags("<p><META a=1><meta b>"), ElementsAre("<META a=1>", "<meta b>"));
+}
+
+TEST(ParametersTest, EqualityAndStylesheetParameters) {
+    EXPECT_TRUE(ParamsEqual({}, {}));
+    EXPECT_FALSE(ParamsEqual({}, {"a=1"}));
+    EXPECT_TRUE(ParamsEqual({"a=X"}, {"A=x"}));
+    EXPECT_FALSE(ParamsEqual({"a=1"}, {"a=1", "b=2"}));
+    EXPECT_THAT(LocalParameters("a=1&G_x=2&g_y=3&b"), ElementsAre("a=1", "b"));
+
+    XsltParams params = StylesheetParams({"a=1=2", "saxTag=t", "bad name=1", "a=3", "queryId=9"});
+    EXPECT_EQ(params, (XsltParams{{"a", "3"}, {"queryId", "1"}}));
+}
+
+} // namespace
+} // namespace zv::test

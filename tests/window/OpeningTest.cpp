@@ -1,0 +1,213 @@
+// Opening catalogs and group files, drops, the empty state and removal.
+#include "window/WindowFixture.h"
+
+#include "platform/Files.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const char* const kCrLf = "\r\n";
+
+class OpeningTest : public WindowTest {
+  protected:
+    std::vector<std::string> Paths() {
+        std::vector<std::string> paths;
+        for (const auto& entry : window.Catalogs())
+            paths.push_back(entry.second->Path());
+        return paths;
+    }
+    bool ShowsEmptyState() {
+        NavTree& tree = window.Tree();
+        return tree.Count() == 1 && tree.FirstRoot()->Key() == "K" &&
+               tree.FirstRoot()->Text() == "No Catalog loaded" &&
+               tree.FirstRoot()->Tag() == "VOID" && window.Catalogs().Count() == 0;
+    }
+};
+
+TEST_F(OpeningTest, CatalogOpensWithItsRootSelectedAndRendered) {
+    std::string path = DefaultCatalog();
+    window.AddFile(path, true);
+    CExplorerPricelist& catalog = OnlyCatalog();
+    EXPECT_EQ(catalog.CurrentView(), "Main");
+    TreeNode* root = window.Tree().FirstRoot();
+    EXPECT_EQ(root->Key(), catalog.Key());
+    EXPECT_EQ(window.Tree().Selected(), root);
+    EXPECT_THAT(screen.Take(),
+                ElementsAre("status|Loading " + path, "write|<p>Root|p=|q=1|sax=none|g=</p>\n",
+                            "setting|LastPath|" + path));
+    EXPECT_EQ(window.LastPath(), path);
+    EXPECT_TRUE(window.ButtonStates().remove);
+}
+
+TEST_F(OpeningTest, UnknownTypeIsReportedAfterClosingAndLeavesEmptyState) {
+    window.AddFile(DefaultCatalog(), true);
+    screen.Take();
+    window.AddFile("/data/list.txt", true);
+    std::vector<std::string> effects = screen.Take();
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects.front(), std::string("message|ORX Zavizedu|critical|An unexpected error "
+                                           "occurred loading '/data/list.txt'") +
+                                   kCrLf + "Unknown File Type.");
+    EXPECT_TRUE(ShowsEmptyState());
+    EXPECT_EQ(effects.back(), "navigate|default");
+}
+
+TEST_F(OpeningTest, LastPathIsStoredWheneverACatalogRemainsOpen) {
+    std::string path = DefaultCatalog();
+    window.AddFile(path, true);
+    window.AddFile("/data/list.txt", false); // fails, yet a catalog is open
+    EXPECT_EQ(window.LastPath(), "/data/list.txt");
+    EXPECT_EQ(window.Catalogs().Count(), 1u);
+}
+
+TEST_F(OpeningTest, LoadErrorsAreShownOnceWithTheirOwnTitle) {
+    std::string broken = files.Write("broken.tbe", "not a catalog at all");
+    window.AddFile(broken, false);
+    EXPECT_THAT(screen.Starting("message|"),
+                ElementsAre("message|Tabulon Software Inc.\\ORX Zavizedu|exclamation|There were "
+                            "errors loading " +
+                            broken + kCrLf + "Invalid file header."));
+    EXPECT_TRUE(ShowsEmptyState());
+    EXPECT_EQ(window.LastPath(), "");
+
+    screen.Take();
+    window.AddFile(files.Dir() + "/missing.tbe", false);
+    EXPECT_EQ(screen.Starting("message|").size(), 1u);
+    EXPECT_TRUE(ShowsEmptyState());
+}
+
+TEST_F(OpeningTest, PathAlreadyOpenIsIgnoredByAddAndReloadedByOpen) {
+    std::string path = DefaultCatalog();
+    window.AddFile(path, false);
+    std::string firstKey = OnlyCatalog().Key();
+    screen.Take();
+    window.AddFile(path, false);
+    EXPECT_EQ(window.Catalogs().Count(), 1u);
+    EXPECT_THAT(screen.Starting("write|"), IsEmpty());
+    window.AddFile(path, true);
+    EXPECT_EQ(window.Catalogs().Count(), 1u);
+    EXPECT_NE(OnlyCatalog().Key(), firstKey);
+}
+
+TEST_F(OpeningTest, GroupFilesOpenTheirLinesInOrder) {
+    std::string a = DefaultCatalog("a.tbe");
+    std::string b = DefaultCatalog("b.tbe");
+    struct Case {
+        std::string text;
+        std::vector<std::string> opened;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ORX Zavizedu Group File=2\r\n" + b + "\r\n" + a + "\r\n", {b, a}},
+             {"orx zavizedu group file=9\n" + a + "\n" + b, {a, b}},
+             {"ORX Zavizedu Group File=1\r\n" + a + "\r\n" + a + "\r\n", {a}},
+             {"Some other text\r\n" + a + "\r\n", {}},
+         }) {
+        std::string group = files.Write("g.tbg", c.text);
+        window.AddFile(group, true);
+        EXPECT_EQ(Paths(), c.opened) << c.text;
+        EXPECT_THAT(screen.Starting("message|"), IsEmpty()) << c.text;
+        if (c.opened.empty()) {
+            EXPECT_TRUE(ShowsEmptyState());
+        }
+        screen.Take();
+    }
+}
+
+TEST_F(OpeningTest, GroupWithoutMarkerStillBecomesLastPathWhileCatalogsAreOpen) {
+    window.AddFile(DefaultCatalog(), true);
+    std::string group = files.Write("plain.TBG", "no marker\r\n");
+    window.AddFile(group, false);
+    EXPECT_EQ(window.LastPath(), group);
+}
+
+TEST_F(OpeningTest, MissingGroupFileIsReportedAndLeavesTheEmptyState) {
+    window.AddFile(files.Dir() + "/gone.tbg", true);
+    std::vector<std::string> messages = screen.Starting("message|");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("message|ORX Zavizedu|critical|An unexpected error occurred "
+                                "loading '" +
+                                    files.Dir() + "/gone.tbg'" + kCrLf,
+                                0),
+              0u);
+    EXPECT_TRUE(ShowsEmptyState());
+}
+
+TEST_F(OpeningTest, DropsTakeOneGroupAndAnyCatalogs) {
+    std::string a = DefaultCatalog("a.tbe");
+    std::string b = DefaultCatalog("b.tbe");
+    std::string c = DefaultCatalog("c.tbe");
+    std::string group = files.Write("set.tbg", "ORX Zavizedu Group File=1\r\n" + a + "\r\n");
+    std::string other = files.Write("other.tbg", "ORX Zavizedu Group File=1\r\n" + b + "\r\n");
+
+    window.DropFiles({group, c, other});
+    EXPECT_THAT(screen.Starting("message|"),
+                ElementsAre("message|ORX Zavizedu|information|Can't add more than one group file "
+                            "at a time. Select a group file to start with and then choose the "
+                            "'Add Catalog' menu command to load additional catalogs."));
+    EXPECT_THAT(Paths(), IsEmpty());
+
+    window.AddFile(c, true);
+    window.DropFiles({b, group});
+    EXPECT_EQ(Paths(), (std::vector<std::string>{c, a, b}));
+
+    EXPECT_TRUE(MainWindow::AcceptsDrop({"/x/readme.txt", "/x/A.TBE"}));
+    EXPECT_FALSE(MainWindow::AcceptsDrop({"/x/readme.txt"}));
+}
+
+TEST_F(OpeningTest, OpenDialogUsesTitleAndFilterOfItsMode) {
+    std::string path = DefaultCatalog();
+    screen.openAnswer = path;
+    window.OpenDialog(true);
+    EXPECT_EQ(screen.Take().front(), "open dialog|Open Catalog|Catalogs (*.tbe)|*.tbe");
+    screen.openAnswer.reset();
+    window.OpenDialog(false);
+    EXPECT_THAT(screen.Take(), ElementsAre("open dialog|Open Tabulon Group File|Catalogs "
+                                           "(*.tbg;*.tbe)|*.tbg;*.tbe"));
+    EXPECT_EQ(window.Catalogs().Count(), 1u); // cancelled: nothing closed
+    EXPECT_FALSE(screen.busy_);
+}
+
+TEST_F(OpeningTest, RemovingCatalogsKeepsOtherImagesAndEndsInTheEmptyState) {
+    window.AddFile(DefaultCatalog("a.tbe"), false);
+    window.AddFile(DefaultCatalog("b.tbe"), false);
+    std::string first = window.Catalogs().Item(1).Key();
+    std::string second = window.Catalogs().Item(2).Key();
+    EXPECT_EQ(window.Images().Count(), 5u);
+    const std::string supportDir = window.Catalogs().Item(2).SupportDir();
+
+    window.Tree().Select(window.Tree().Find(second));
+    screen.Take();
+    window.RemoveCatalog();
+    EXPECT_FALSE(FileExists(supportDir + "/page.htm"));
+    EXPECT_EQ(window.Images().Count(), 3u);
+    EXPECT_EQ(window.Images().Item(1).key, ImageList::kProgramImageKey);
+    EXPECT_EQ(window.Images().Item(2).tag, first);
+    EXPECT_EQ(window.Tree().Selected(), window.Tree().Find(first));
+    EXPECT_EQ(screen.Starting("write|").size(), 1u);
+
+    window.RemoveCatalog();
+    EXPECT_TRUE(ShowsEmptyState());
+    EXPECT_EQ(window.Images().Count(), 1u);
+    EXPECT_THAT(screen.Take(), ::testing::IsSupersetOf({std::string("status|No Catalog loaded"),
+                                                        std::string("navigate|default")}));
+    EXPECT_FALSE(window.ButtonStates().remove);
+}
+
+TEST(CollectionTest, ItemRemoveAndPathRules) {
+    CExplorerPricelists catalogs;
+    EXPECT_THROW(catalogs.Item(1), NotFoundError);
+    EXPECT_THROW(catalogs.Item("0-:7:"), NotFoundError);
+    catalogs.Remove("nothing");
+    catalogs.Remove(3);
+    EXPECT_EQ(catalogs.GroupFileName(), "Untitled");
+    EXPECT_FALSE(catalogs.GroupNamed());
+    catalogs.SetGroupFilePath("/home/u/Groups/set.tbg");
+    EXPECT_EQ(catalogs.GroupFileName(), "set.tbg");
+    EXPECT_TRUE(catalogs.GroupNamed());
+}
+
+} // namespace
+} // namespace zv::test
