@@ -98,5 +98,47 @@ TEST(CliTest, UnpackThenPackGivesAnEquivalentCatalog) {
               RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw").out);
 }
 
+TEST(CliTest, ScriptSessionOpensExpandsAndRendersTheSample) {
+    TestCatalogs files;
+    std::string script = files.Write("session.txt", "# a session\n"
+                                                    "open " SAMPLE_CATALOG "\n"
+                                                    "expand 1-:0:\n"
+                                                    "expand 1-:0::2000:\n"
+                                                    "\n"
+                                                    "click 1-:0::2000::2100:\n"
+                                                    "click 1-:0::9999:\n"
+                                                    "frobnicate\n"
+                                                    "dump page\n"
+                                                    "dump state\n"
+                                                    "remove\n"
+                                                    "dump tree\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(run.out.substr(start, end - start));
+    auto has = [&](const std::string& text) {
+        for (const std::string& line : lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has("{\"event\":\"status\",\"text\":\"Loading " SAMPLE_CATALOG "\"}"));
+    EXPECT_TRUE(has("{\"event\":\"status\",\"text\":\"Meridian Fasteners - Price List 2025\\\\"
+                    "Bolts, nuts and washers\\\\Hexagon bolts and screws\"}"));
+    EXPECT_TRUE(has("{\"event\":\"error\",\"text\":\"no tree node with the key '1-:0::9999:'\"}"));
+    EXPECT_TRUE(has("{\"event\":\"error\",\"text\":\"unknown command: frobnicate\"}"));
+    EXPECT_TRUE(has("{\"event\":\"page\",\"kind\":\"html\",\"html\":\"<html>"));
+    EXPECT_TRUE(has("\"lastNodeKey\":\"1-:0::2000::2100:\""));
+    EXPECT_TRUE(has("\"lastPath\":\"" SAMPLE_CATALOG "\""));
+    // After the only catalog is removed the tree holds the placeholder root alone.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "{\"event\":\"node\",\"depth\":0,\"key\":\"K\",\"text\":\"No Catalog "
+                            "loaded\",\"tag\":\"VOID\",\"image\":\"\",\"expandedImage\":\"\","
+                            "\"expanded\":false,\"selected\":false}");
+}
+
 } // namespace
 } // namespace zv::test
