@@ -1,6 +1,7 @@
 // Loads a generated large catalog (about 40 MB of XML, 200,000 objects, 50 compressed
 // fragments) and compares it with the floor: zlib inflate plus libxml2 parsing of the same
-// blocks. Peak memory is compared with `xmllint --noout` of the merged XML.
+// blocks. Peak memory is compared with `xmllint --noout` of the merged XML. Then times one
+// lookup by object id through the catalog's index and through libxml2's XPath.
 #include "catalog/CExplorerPricelist.h"
 #include "catalog/ContainerWriter.h"
 #include "platform/Files.h"
@@ -101,6 +102,34 @@ int ReportPeakOf(char** argv) {
     return 0;
 }
 
+// Best of `runs` timings of `work`, in seconds.
+template <typename Work> double Best(int runs, Work work) {
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// An article four levels down, by the descendant path the outline builds for it.
+void TimeLookup(const zv::CExplorerPricelist& catalog) {
+    constexpr int group = kFragments / 2;
+    constexpr int article = 1000 + (group - 1) * kObjectsPerFragment + kObjectsPerFragment / 2;
+    std::string g = std::to_string(group);
+    std::string xpath = "//CATALOG[@OBJECTID=0]//GROUP[@OBJECTID=" + g + "]//PART[@OBJECTID=" + g +
+                        "]//ARTICLE[@OBJECTID=" + std::to_string(article) + "]";
+    xmlNodePtr viaIndex = nullptr;
+    xmlNodePtr viaXPath = nullptr;
+    double index = Best(1000, [&] { viaIndex = catalog.SingleNode(xpath); });
+    double xpathOnly = Best(3, [&] { viaXPath = catalog.DataFile().SelectSingleNode(xpath); });
+    bool same = viaIndex != nullptr && viaIndex == viaXPath;
+    std::printf("lookup %s\n  SingleNode: %.1f us   libxml2 XPath: %.3f s%s\n", xpath.c_str(),
+                index * 1e6, xpathOnly, same ? "" : "   DIFFERENT RESULTS");
+}
+
 } // namespace
 
 int LoadOnly(const std::string& catalogPath, const std::string& tempDir) {
@@ -178,6 +207,7 @@ int main(int argc, char** argv) {
         catalog.Load(catalogPath, dir.Path());
         std::printf("objects in the loaded document: %zu\n",
                     catalog.Query("//*[@OBJECTID]").size());
+        TimeLookup(catalog);
     }
 
     long loadPeak = PeakOf({SelfPath(), "--load-only", catalogPath, dir.Path()});

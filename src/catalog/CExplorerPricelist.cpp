@@ -5,6 +5,8 @@
 #include "catalog/Globals.h"
 #include "catalog/IsTrue.h"
 #include "catalog/NewUniqueId.h"
+#include "catalog/ObjectIndex.h"
+#include "catalog/ObjectPath.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/PrivateTempDir.h"
@@ -35,6 +37,7 @@ CExplorerPricelist::CExplorerPricelist()
       supportDir_(SystemTempPath()) {}
 
 CExplorerPricelist::~CExplorerPricelist() {
+    objects_.reset();
     dataFile_.reset();
     if (ownsSupportDir_)
         RemoveTree(supportDir_);
@@ -53,12 +56,38 @@ void CExplorerPricelist::StoreContent(const std::string& content, const std::str
     contentNodes_.Add(key, content);
 }
 
-std::vector<xmlNodePtr> CExplorerPricelist::Query(const std::string& xpath) const {
+ObjectIndex& CExplorerPricelist::Objects() const {
+    if (!objects_)
+        objects_ = std::make_unique<ObjectIndex>(dataFile_->DocumentElement());
+    return *objects_;
+}
+
+std::vector<xmlNodePtr> CExplorerPricelist::Select(const std::string& xpath, bool firstOnly) const {
+    // The tree asks for objects by id on every click; libxml2 would scan the whole document.
+    if (!dataFile_->Empty()) {
+        if (std::optional<ObjectPath> path = ObjectPath::Parse(xpath))
+            return path->Select(Objects(), dataFile_->Handle(), firstOnly);
+    }
     return dataFile_->SelectNodes(xpath);
 }
 
+std::vector<xmlNodePtr> CExplorerPricelist::Query(const std::string& xpath) const {
+    return Select(xpath, false);
+}
+
 xmlNodePtr CExplorerPricelist::SingleNode(const std::string& xpath) const {
-    return dataFile_->SelectSingleNode(xpath);
+    std::vector<xmlNodePtr> nodes = Select(xpath, true);
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+void CExplorerPricelist::DataSubtreeAdded(xmlNodePtr top) {
+    if (objects_)
+        objects_->Add(top);
+}
+
+void CExplorerPricelist::DataSubtreeRemoving(xmlNodePtr top) {
+    if (objects_)
+        objects_->Remove(top);
 }
 
 bool CExplorerPricelist::ValidateHead(const std::string& head) {

@@ -15,6 +15,7 @@
 namespace zv {
 
 class ContainerReader;
+class ObjectIndex;
 
 // One open catalog: its data document, fragments, support files, views, tree stylesheets and
 // images, search schema, user data, global parameters and the messages of its load.
@@ -77,6 +78,10 @@ class CExplorerPricelist {
     std::unique_ptr<XmlDocument> Children(const std::string& xpath,
                                           std::string* rawText = nullptr) const;
     xmlNodePtr SingleNode(const std::string& xpath) const; // throws XPathError
+    // Tell the catalog about a subtree just linked into the data document, and about one that
+    // is about to be unlinked or freed, so that lookups by object id stay right.
+    void DataSubtreeAdded(xmlNodePtr top);
+    void DataSubtreeRemoving(xmlNodePtr top);
     static bool IsTrue(const std::optional<std::string>& value);
     void AddError(const std::string& message);
 
@@ -98,8 +103,13 @@ class CExplorerPricelist {
     void HandleHelp(xmlNodePtr help);
     void SaveSupportFile(const CSupport& support, const std::string& bytes);
     static std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text);
+    // The object index of the data document, built on first use.
+    ObjectIndex& Objects() const;
+    // An id path from our own code through the index, anything else through libxml2.
+    std::vector<xmlNodePtr> Select(const std::string& xpath, bool firstOnly) const;
 
     std::unique_ptr<XmlDocument> dataFile_;
+    mutable std::unique_ptr<ObjectIndex> objects_; // of dataFile_; null until needed
     std::unique_ptr<XmlDocument> searchXml_;
     std::shared_ptr<XslTemplate> treeRootXsl_;
     std::unique_ptr<XmlDocument> userData_;

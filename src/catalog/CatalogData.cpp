@@ -5,64 +5,15 @@
 #include "catalog/ContainerReader.h"
 #include "catalog/Globals.h"
 #include "catalog/IsTrue.h"
+#include "catalog/ObjectIndex.h"
+#include "catalog/ObjectPath.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-#include <cmath>
-#include <map>
-
 namespace zv {
 namespace {
-
-// Finds fragment placeholders by object id the way "//TAG[@OBJECTID=n]" would (numeric
-// comparison, first in document order) without a scan of the whole document per fragment.
-class PlaceholderIndex {
-  public:
-    explicit PlaceholderIndex(std::string tagName) : tagName_(std::move(tagName)) {
-        if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(tagName_.c_str()), 0) != 0)
-            throw CatalogError("fragment tag name is not a name: " + tagName_);
-    }
-
-    void AddSubtree(xmlNodePtr top) {
-        for (xmlNodePtr node = top; node != nullptr; node = Next(node, top)) {
-            if (node->type != XML_ELEMENT_NODE || node->ns != nullptr ||
-                tagName_ != reinterpret_cast<const char*>(node->name))
-                continue;
-            std::optional<std::string> id = GetAttribute(node, "OBJECTID");
-            if (!id)
-                continue;
-            double number =
-                xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str()));
-            if (std::isnan(number))
-                continue;
-            auto [it, added] = byId_.emplace(number, node);
-            if (!added && xmlXPathCmpNodes(node, it->second) == 1)
-                it->second = node; // earlier in document order
-        }
-    }
-
-    xmlNodePtr Find(double id) const {
-        auto it = byId_.find(id);
-        return it == byId_.end() ? nullptr : it->second;
-    }
-
-  private:
-    static xmlNodePtr Next(xmlNodePtr node, xmlNodePtr top) {
-        if (node->children != nullptr && node->type == XML_ELEMENT_NODE)
-            return node->children;
-        while (node != top) {
-            if (node->next != nullptr)
-                return node->next;
-            node = node->parent;
-        }
-        return nullptr;
-    }
-
-    std::string tagName_;
-    std::map<double, xmlNodePtr> byId_;
-};
 
 std::string EscapeAttribute(const std::string& text) {
     std::string out;
@@ -144,6 +95,7 @@ bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& read
 
     std::string text = reader.ReadItemById(Int32Value(GetAttribute(rootElement, "ID")),
                                            IsTrue(GetAttribute(rootElement, "COMPRESSED")));
+    objects_.reset();
     if (!dataFile_->LoadXml(text)) {
         AddError("The catalog data is corrupted and connot be loaded.");
         return false;
@@ -168,14 +120,20 @@ bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& read
 }
 
 bool CExplorerPricelist::LoadAllFragments() {
-    PlaceholderIndex placeholders(tagName_);
-    placeholders.AddSubtree(dataFile_->DocumentElement());
+    if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(tagName_.c_str()), 0) != 0)
+        throw CatalogError("fragment tag name is not a name: " + tagName_);
+    ObjectIndex& objects = Objects();
     for (CFragment& fragment : fragments_) {
-        xmlNodePtr placeholder = placeholders.Find(fragment.ObjectId());
         if (fragment.ObjectId() == 0)
             continue;
-        if (placeholder == nullptr)
+        // The placeholder is what "//TAG[@OBJECTID=n]" selects first.
+        ObjectPath placeholderPath({{ObjectPath::Axis::Descendant, false, tagName_,
+                                     static_cast<double>(fragment.ObjectId())}});
+        std::vector<xmlNodePtr> found =
+            placeholderPath.Select(objects, dataFile_->Handle(), /*firstOnly=*/true);
+        if (found.empty())
             return false;
+        xmlNodePtr placeholder = found.front();
         auto part = NewParser();
         if (!part->LoadXmlSharingNames(fragment.Doc(), *dataFile_))
             return false;
@@ -184,6 +142,7 @@ bool CExplorerPricelist::LoadAllFragments() {
         // adoption that re-declares them.
         xmlNodePtr partRoot = part->DocumentElement();
         bool plainMove = partRoot->nsDef == nullptr && part->Handle()->oldNs == nullptr;
+        std::vector<xmlNodePtr> moved;
         for (xmlNodePtr child : ChildElements(partRoot)) {
             if (AttributeText(child, "OBJECTID").empty())
                 continue;
@@ -191,11 +150,15 @@ bool CExplorerPricelist::LoadAllFragments() {
             if (!plainMove && xmlDOMWrapAdoptNode(nullptr, part->Handle(), child,
                                                   dataFile_->Handle(), placeholder, 0) != 0) {
                 xmlFreeNode(child);
+                objects.Add(moved);
                 throw CatalogError("cannot move fragment content");
             }
             xmlAddChild(placeholder, child);
-            placeholders.AddSubtree(child);
+            moved.push_back(child);
         }
+        // One merge per fragment: its objects are in the index before the next placeholder
+        // is looked for, since fragments hold placeholders of others.
+        objects.Add(moved);
         fragment.SetLoaded(true);
     }
     fragments_.clear();
@@ -241,7 +204,7 @@ std::string CExplorerPricelist::BuildChildList(xmlNodePtr node) {
 std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpath,
                                                           std::string* rawText) const {
     try {
-        xmlNodePtr node = dataFile_->SelectSingleNode(xpath);
+        xmlNodePtr node = SingleNode(xpath);
         if (node == nullptr)
             return nullptr;
         std::string text;
