@@ -39,8 +39,9 @@ run: build
 	$(CLI) info $(SAMPLE)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_load
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer
 	$(BUILD)/bench/bench_load
+	$(BUILD)/bench/bench_viewer
 
 clean:
 	rm -rf $(BUILD)

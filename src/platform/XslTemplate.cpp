@@ -187,6 +187,24 @@ void XslTemplate::Compile() const {
     compiled_->style = style;
 }
 
+namespace {
+
+// A new transform context numbers every element of the input document again (a whole walk of
+// a large catalog on each run) unless the debugger status says otherwise. The numbers from the
+// walk above stay valid, so the status is switched for the call only; the context itself runs
+// without debugging.
+xsltTransformContextPtr NewContext(xsltStylesheetPtr style, xmlDocPtr doc) {
+    int saved = xslDebugStatus;
+    xslDebugStatus = XSLT_DEBUG_QUIT;
+    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, doc);
+    xslDebugStatus = saved;
+    if (ctxt != nullptr)
+        ctxt->debugStatus = XSLT_DEBUG_NONE;
+    return ctxt;
+}
+
+} // namespace
+
 std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) const {
     Compile();
     xsltStylesheetPtr style = compiled_->style;
@@ -201,8 +219,7 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
         xmlXPathOrderDocElems(doc);
 
-    std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
-        xsltNewTransformContext(style, doc));
+    std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(NewContext(style, doc));
     if (!ctxt)
         throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(SecurityPrefs(), ctxt.get());
