@@ -81,6 +81,7 @@ xmlNodePtr CExplorerPricelist::SingleNode(const std::string& xpath) const {
 }
 
 void CExplorerPricelist::DataSubtreeAdded(xmlNodePtr top) {
+    ForgetDocumentOrder(top);
     if (objects_)
         objects_->Add(top);
 }

@@ -219,4 +219,25 @@ bool NameIs(xmlNodePtr node, std::string_view upperName) {
     return i == upperName.size();
 }
 
+void ForgetDocumentOrder(xmlNodePtr subtree) {
+    if (subtree == nullptr)
+        return;
+    // Elements keep their order number in the otherwise unused content field.
+    for (xmlNodePtr node = subtree; node != nullptr;) {
+        if (node->type == XML_ELEMENT_NODE)
+            node->content = nullptr;
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != subtree && node->next == nullptr)
+            node = node->parent;
+        node = node == subtree ? nullptr : node->next;
+    }
+    if (subtree->doc != nullptr) {
+        if (xmlNodePtr root = xmlDocGetRootElement(subtree->doc))
+            root->content = nullptr;
+    }
+}
+
 } // namespace zv

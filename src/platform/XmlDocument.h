@@ -69,6 +69,10 @@ std::string NodeText(xmlNodePtr node);
 // Serialised XML of one node, UTF-8.
 std::string NodeXml(xmlNodePtr node);
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
+// Drops the document-order numbers of a subtree newly placed in a document (numbers it may
+// carry from elsewhere would misorder it) and of the document element, so that the next
+// transformation numbers the whole document again.
+void ForgetDocumentOrder(xmlNodePtr subtree);
 // Case-insensitive element name comparison (ASCII).
 bool NameIs(xmlNodePtr node, std::string_view upperName);
 

@@ -101,5 +101,27 @@ TEST(XslTemplateTest, EndlessRecursionIsAnErrorAndTheSheetStaysUsable) {
     EXPECT_THROW(broken->Transform(input->DocumentElement(), {}), XsltError);
 }
 
+TEST(XslTemplateTest, MovedSubtreesAreNumberedWhereTheyNowStand) {
+    auto target = NewParser();
+    ASSERT_TRUE(target->LoadXml("<r><a/><b/></r>"));
+    auto source = NewParser();
+    ASSERT_TRUE(source->LoadXmlSharingNames("<s><p/><q/><x><y/></x></s>", *target));
+    auto sheet = Sheet("<xsl:template match=\"*\">-</xsl:template>");
+    // Sorting node sets uses the numbers a run gives every element in document order.
+    auto order = [](xmlNodePtr node) { return -reinterpret_cast<ptrdiff_t>(node->content); };
+    sheet->Transform(target->DocumentElement(), {});
+    sheet->Transform(source->DocumentElement(), {});
+    xmlNodePtr a = target->SelectSingleNode("/r/a");
+    xmlNodePtr x = source->SelectSingleNode("/s/x");
+    ASSERT_GT(order(x), order(target->SelectSingleNode("/r/b"))); // numbered in its old place
+    xmlUnlinkNode(x);
+    xmlAddPrevSibling(a, x);
+    ForgetDocumentOrder(x);
+    sheet->Transform(target->DocumentElement(), {});
+    EXPECT_LT(order(x), order(x->children));
+    EXPECT_LT(order(x->children), order(a));
+    EXPECT_GT(order(x), 0);
+}
+
 } // namespace
 } // namespace zv
