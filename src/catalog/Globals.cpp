@@ -2,24 +2,12 @@
 
 #include "catalog/CatalogError.h"
 #include "catalog/KeyedCollection.h"
+#include "platform/TextSplit.h"
 
 #include <algorithm>
 
 namespace zv {
 namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
 
 bool StartsWithG(const std::string& name) {
     return name.size() >= 2 && (name[0] == 'g' || name[0] == 'G') && name[1] == '_';
@@ -32,14 +20,14 @@ std::string GlobalName(const std::string& entry) {
 }
 
 std::string GlobalValue(const std::string& entry) {
-    std::vector<std::string> parts = Split(entry, '=');
+    std::vector<std::string> parts = SplitText(entry, "=");
     return parts.size() > 1 ? parts[1] : std::string();
 }
 
 void MergeGlobals(std::vector<std::string>& globals, const std::string& query) {
     if (!query.empty()) {
-        for (const std::string& part : Split(query, '&')) {
-            std::vector<std::string> pieces = Split(part, '=');
+        for (const std::string& part : SplitText(query, "&")) {
+            std::vector<std::string> pieces = SplitText(part, "=");
             const std::string& name = pieces[0];
             if (!StartsWithG(name))
                 continue;

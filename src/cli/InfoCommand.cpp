@@ -5,6 +5,7 @@
 #include "cli/FileDigest.h"
 #include "cli/Json.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/TextSplit.h"
 
 #include <iostream>
 #include <memory>
@@ -80,17 +81,9 @@ long long ObjectCount(const CExplorerPricelist& catalog) {
 }
 
 std::vector<std::string> ErrorList(const std::string& errorText) {
-    std::vector<std::string> errors;
     if (errorText.empty())
-        return errors;
-    size_t start = 0;
-    while (true) {
-        size_t end = errorText.find("\r\n", start);
-        errors.push_back(errorText.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            return errors;
-        start = end + 2;
-    }
+        return {};
+    return SplitText(errorText, "\r\n");
 }
 
 } // namespace

@@ -1,22 +1,12 @@
 #include "cli/ScriptSession.h"
 
+#include "platform/TextSplit.h"
+
 #include <functional>
 #include <map>
 
 namespace zv::cli {
 namespace {
-
-std::vector<std::string> SplitTabs(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('\t', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
 
 std::string TrimLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -66,7 +56,7 @@ void ScriptSession::Run(const std::string& rawLine) {
         {"add", [&] { window_.AddFile(argument, false); }},
         {"drop",
          [&] {
-             std::vector<std::string> files = SplitTabs(argument);
+             std::vector<std::string> files = SplitText(argument, "\t");
              // The tree refuses a drag that carries no catalog or group file.
              if (MainWindow::AcceptsDrop(files))
                  window_.DropFiles(files);

@@ -3,6 +3,7 @@
 #include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
 #include "platform/RandomAccessFile.h"
+#include "platform/TextSplit.h"
 
 #include <stdexcept>
 
@@ -12,18 +13,14 @@ const char* const kGroupFileMarker = "ORX Zavizedu Group File";
 
 namespace {
 
+// Lines ended by LF or CR LF; a line break at the very end starts no further line.
 std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+    std::vector<std::string> lines = SplitText(text, "\n");
+    if (lines.back().empty())
+        lines.pop_back();
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/Globals.h"
 #include "catalog/KeyedCollection.h"
+#include "platform/TextSplit.h"
 
 #include <libxml/tree.h>
 
@@ -23,16 +24,11 @@ ParamList LocalParameters(const std::string& text) {
     ParamList locals;
     if (text.empty())
         return locals;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('&', start);
-        std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
+    for (std::string& piece : SplitText(text, "&")) {
         if (FoldKey(GlobalName(piece).substr(0, 2)) != "g_")
-            locals.push_back(piece);
-        if (end == std::string::npos)
-            return locals;
-        start = end + 1;
+            locals.push_back(std::move(piece));
     }
+    return locals;
 }
 
 bool IsSideDataParameter(const std::string& name) {

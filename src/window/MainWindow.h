@@ -69,7 +69,7 @@ class MainWindow {
     void Reset();
     void RemoveVoidRoot();
     void ClearPricelists();
-    void RemovePricelist(const std::string& key);
+    void RemovePricelist(std::string key);
     void RemoveCatalog(); // File, Remove Catalog
 
     // Tree building.
@@ -155,6 +155,9 @@ class MainWindow {
     void AddPlaceholder(TreeNode* node);
     static bool IsPlaceholder(const TreeNode* node);
     void ClearAutoMarks();
+    // The catalog's root node with the levels below its children discarded, or null (and
+    // the person told) when the catalog is not in the tree.
+    TreeNode* SyncStart(const CExplorerPricelist& catalog);
     TreeNode* TakeMark(uint64_t& mark);
     void ClearDisplayState();
     std::string RenderLevels(CExplorerPricelist& catalog, TreeNode* node, const ParamList& params,

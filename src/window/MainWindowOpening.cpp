@@ -177,7 +177,8 @@ void MainWindow::ClearPricelists() {
     tree_.Clear();
 }
 
-void MainWindow::RemovePricelist(const std::string& key) {
+void MainWindow::RemovePricelist(std::string key) {
+    // `key` is a copy: callers pass the catalog's own key, which goes with the catalog.
     images_.RemoveTagged(key);
     catalogs_.Remove(key);
     if (TreeNode* root = tree_.Find(key))

@@ -216,15 +216,22 @@ void MainWindow::MouseMove(bool leftButton, bool ctrl) {
     dragSpecial_ = ctrl;
 }
 
-void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
-                          const std::string& paramText) {
-    ParamList params = ManageParameters(catalog, paramText);
+TreeNode* MainWindow::SyncStart(const CExplorerPricelist& catalog) {
     TreeNode* root = tree_.Find(catalog.Key());
     if (root == nullptr) {
         ShowMessage("Item not found.", MessageIcon::Information, "ORX Builder");
-        return;
+        return nullptr;
     }
     Collapse(root);
+    return root;
+}
+
+void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
+                          const std::string& paramText) {
+    ParamList params = ManageParameters(catalog, paramText);
+    TreeNode* root = SyncStart(catalog);
+    if (root == nullptr)
+        return;
     if (FoldKey(key) == FoldKey(root->Key())) {
         tree_.Select(root);
         DisplayDetail(root, params);
@@ -258,12 +265,9 @@ void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
 void MainWindow::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                              const std::string& paramText) {
     ParamList params = ManageParameters(catalog, paramText);
-    TreeNode* root = tree_.Find(catalog.Key());
-    if (root == nullptr) {
-        ShowMessage("Item not found.", MessageIcon::Information, "ORX Builder");
+    TreeNode* root = SyncStart(catalog);
+    if (root == nullptr)
         return;
-    }
-    Collapse(root);
     std::unique_ptr<XmlDocument> treeRoot = catalog.TreeRoot();
     xmlNodePtr rootElement = OutlineRoot(*treeRoot);
     UpdateAutoSelectExpand(rootElement, root);

@@ -174,6 +174,7 @@ TEST_F(TreeTest, BrokenOutlinesLoseNothingAlreadyShown) {
 
     // The element behind a node is gone: the click shows nothing new and nothing breaks.
     xmlNodePtr three = OnlyCatalog().SingleNode("//A[@OBJECTID=3]");
+    OnlyCatalog().DataSubtreeRemoving(three);
     xmlUnlinkNode(three);
     xmlFreeNode(three);
     screen.Take();
