@@ -1,5 +1,6 @@
 #include "cli/ScriptBrowser.h"
 
+#include "catalog/KeyedCollection.h"
 #include "platform/RandomAccessFile.h"
 #include "view/PageText.h"
 
@@ -43,6 +44,29 @@ std::vector<std::string> ScriptBrowser::MetaElements() const {
         }
     }
     return {};
+}
+
+std::string ScriptBrowser::Title() const {
+    if (kind_ != PageKind::Html)
+        return "";
+    const std::string folded = FoldKey(page_);
+    size_t start = folded.find("<title");
+    size_t open = start == std::string::npos ? start : folded.find('>', start);
+    size_t close = open == std::string::npos ? open : folded.find("</title", open);
+    if (close == std::string::npos)
+        return "";
+    return page_.substr(open + 1, close - open - 1);
+}
+
+void ScriptBrowser::CallTbxOpen(const std::string& xml) {
+    RunScript("tbxOpen(" + JsonString(xml) + ");");
+}
+
+void ScriptBrowser::Print(const std::string& header, const std::string& footer) {
+    events_.Print(ScriptEvents::Event("print")
+                      .Add("pane", pane_)
+                      .Add("header", header)
+                      .Add("footer", footer));
 }
 
 void ScriptBrowser::PrintPage() const {

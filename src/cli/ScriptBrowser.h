@@ -21,6 +21,9 @@ class ScriptBrowser : public Browser {
     bool Loading() const override { return false; }
     void RunScript(const std::string& code) override;
     std::vector<std::string> MetaElements() const override;
+    std::string Title() const override;
+    void CallTbxOpen(const std::string& xml) override;
+    void Print(const std::string& header, const std::string& footer) override;
 
     PageKind Kind() const { return kind_; }
     // The HTML written, or the address navigated to.

@@ -2,6 +2,7 @@
 
 #include "platform/TextSplit.h"
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -17,7 +18,9 @@ std::string TrimLineEnd(std::string line) {
 } // namespace
 
 ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
-    : events_(out), shell_(events_), detail_(events_, "detail"), window_(shell_, detail_, tempDir) {
+    : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
+      window_(shell_, detail_, tempDir) {
+    window_.SetUserWindow(&user_);
     window_.EnableButtons();
     window_.UpdateViewsMenu(nullptr, true);
     window_.Reset();
@@ -80,9 +83,32 @@ void ScriptSession::Run(const std::string& rawLine) {
              }
          }},
         {"remove", [&] { window_.RemoveCatalog(); }},
+        {"tbx",
+         [&] {
+             // A link the page follows: ours are handled, any other address is shown.
+             if (!window_.BeforeNavigate(argument, detail_))
+                 detail_.Navigate(argument);
+         }},
+        {"view", [&] { ChooseView(argument); }},
+        {"tree", [&] { window_.mntree_Click(); }},
+        {"pick",
+         [&] {
+             char* end = nullptr;
+             unsigned long index = std::strtoul(argument.c_str(), &end, 10);
+             if (argument.empty() || *end != '\0' || index >= window_.PickList().size())
+                 Error("no pick list entry " + argument);
+             else
+                 window_.PickListClick(index);
+         }},
+        {"savegroup", [&] { window_.SaveGroup(); }},
+        {"savegroupas", [&] { window_.SaveGroupAs(); }},
         {"answer", [&] { shell_.QueueAnswer(argument); }},
         {"cancel", [&] { shell_.QueueCancel(); }},
-        {"wait", [&] {}},
+        {"wait",
+         [&] {
+             if (shell_.Wait(std::atoll(argument.c_str())))
+                 window_.tmrMisc_Timer();
+         }},
         {"dump",
          [&] {
              if (argument == "tree")
@@ -105,6 +131,17 @@ void ScriptSession::Run(const std::string& rawLine) {
     } catch (const std::exception& e) {
         Error(command + ": " + e.what());
     }
+}
+
+void ScriptSession::ChooseView(const std::string& name) {
+    const auto& menu = window_.ViewsMenu();
+    for (size_t i = 1; i < menu.size(); ++i) {
+        if (menu[i].visible && menu[i].caption == name) {
+            window_.mnuviews_Click(i);
+            return;
+        }
+    }
+    Error("no view entry '" + name + "' in the View menu");
 }
 
 void ScriptSession::DumpTree() {

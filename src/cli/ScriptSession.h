@@ -3,6 +3,7 @@
 #include "cli/ScriptBrowser.h"
 #include "cli/ScriptEvents.h"
 #include "cli/ScriptShell.h"
+#include "cli/ScriptUserWindow.h"
 #include "window/MainWindow.h"
 
 #include <istream>
@@ -28,10 +29,12 @@ class ScriptSession {
     void Error(const std::string& text);
     void DumpTree();
     void DumpState();
+    void ChooseView(const std::string& name);
 
     ScriptEvents events_;
     ScriptShell shell_;
     ScriptBrowser detail_;
+    ScriptUserWindow user_;
     MainWindow window_;
 };
 

@@ -2,6 +2,9 @@
 
 #include "catalog/KeyedCollection.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace zv::cli {
 namespace {
 
@@ -65,6 +68,45 @@ std::optional<std::string> ScriptShell::AskSavePath(const FileDialogRequest& req
 
 void ScriptShell::ShowStatus(const std::string& text) {
     events_.Print(ScriptEvents::Event("status").Add("text", text));
+}
+
+void ScriptShell::StartMiscTimer(int milliseconds) {
+    timerDue_ = now_ + milliseconds;
+}
+
+bool ScriptShell::Wait(long long milliseconds) {
+    now_ += std::max(0LL, milliseconds);
+    if (timerDue_ < 0 || timerDue_ > now_)
+        return false;
+    timerDue_ = -1;
+    return true;
+}
+
+void ScriptShell::ShowPickList(const std::vector<PickEntry>& entries,
+                               const std::function<void(size_t)>& choose) {
+    std::vector<std::string> list;
+    for (const PickEntry& entry : entries) {
+        list.push_back(JsonObject()
+                           .Add("key", entry.key)
+                           .Add("text", entry.text)
+                           .Add("tag", entry.tag)
+                           .Text());
+    }
+    events_.Print(ScriptEvents::Event("picklist").AddRaw("entries", JsonArray(list)));
+    // Queued entry numbers are clicks in the list while it is shown; a cancel closes it.
+    while (!answers_.empty()) {
+        const std::optional<std::string>& answer = answers_.front();
+        if (!answer) {
+            answers_.pop_front();
+            return;
+        }
+        char* end = nullptr;
+        unsigned long index = std::strtoul(answer->c_str(), &end, 10);
+        if (answer->empty() || *end != '\0')
+            return;
+        answers_.pop_front();
+        choose(index);
+    }
 }
 
 void ScriptShell::SaveStartupSetting(const std::string& name, const std::string& value) {

@@ -30,6 +30,12 @@ class ScriptShell : public Shell {
     void SaveStartupSetting(const std::string& name, const std::string& value) override;
     void SetTreeVisible(bool) override {}
     void MenusChanged() override {}
+    void StartMiscTimer(int milliseconds) override;
+    void ShowPickList(const std::vector<PickEntry>& entries,
+                      const std::function<void(size_t)>& choose) override;
+
+    // Lets `milliseconds` pass; true when the timer fell due meanwhile (it is then stopped).
+    bool Wait(long long milliseconds);
 
     const std::map<std::string, std::string>& Settings() const { return settings_; }
 
@@ -42,6 +48,8 @@ class ScriptShell : public Shell {
     std::deque<std::optional<std::string>> answers_;
     // Settings stay in the session: a script never changes the user's stored settings.
     std::map<std::string, std::string> settings_;
+    long long now_ = 0;       // the session's clock, in milliseconds
+    long long timerDue_ = -1; // when the one-shot timer fires; -1 when it is stopped
 };
 
 } // namespace zv::cli

@@ -26,6 +26,14 @@ class Browser {
     virtual void RunScript(const std::string& code) = 0;
     // The markup of each meta element of the current page.
     virtual std::vector<std::string> MetaElements() const = 0;
+    // The current page's title.
+    virtual std::string Title() const = 0;
+    // Hands the page's tbxOpen function a document made from `xml` (empty: an empty
+    // document); nothing happens when the page has no such function.
+    virtual void CallTbxOpen(const std::string& xml) = 0;
+    // Prints the page (the print dialog first) with this text at the top and the bottom of
+    // every printed page.
+    virtual void Print(const std::string& header, const std::string& footer) = 0;
 };
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include "view/Browser.h"
 #include "view/Parameters.h"
 #include "window/Shell.h"
+#include "window/UserWindow.h"
 
 #include <libxml/tree.h>
 
@@ -110,6 +111,38 @@ class MainWindow {
     static bool IsRefreshPage(const Browser& browser);
     void WriteSimple(const std::string& text);
 
+    // Links in pages.
+    // The browser's navigation hook: true when the navigation is to be cancelled.
+    bool BeforeNavigate(const std::string& url, Browser& browser);
+    bool DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog);
+    void InternalLink(CExplorerPricelist& catalog, const std::string& url);
+    std::string OutlineLabel(CExplorerPricelist& catalog, xmlNodePtr element);
+    void Jump(CExplorerPricelist& catalog, const std::string& url);
+    void tmrMisc_Timer();
+    const std::string& PendingOpen() const { return pendingOpen_; }
+    const std::string& PendingCommand() const { return pendingCommand_; }
+    // A click on entry `index` of the pick list shown last.
+    void PickListClick(size_t index);
+    const std::vector<PickEntry>& PickList() const { return pickList_; }
+
+    // Views and the tree pane.
+    void mnuviews_Click(size_t index);
+    void SetView(CExplorerPricelist& catalog, const CView& view, const std::string& paramText);
+    void mntree_Click();
+
+    // Group files.
+    void SaveGroup(); // File, Save Group
+    void SaveGroupAs();
+    std::string AskGroupSavePath();
+    bool WriteGroupFile();
+
+    // User data and printing.
+    void SetUserWindow(UserWindow* window) { userWindow_ = window; }
+    void DisplayUser(CExplorerPricelist& catalog, const CView& view, const std::string& paramText);
+    void OpenUserData(CExplorerPricelist& catalog, Browser& browser);
+    void SaveUserData(CExplorerPricelist& catalog, const std::string& name);
+    void IPrint(Browser& browser);
+
     // Frame.
     void EnableButtons();
     bool CanFind() const;
@@ -160,8 +193,8 @@ class MainWindow {
     TreeNode* SyncStart(const CExplorerPricelist& catalog);
     TreeNode* TakeMark(uint64_t& mark);
     void ClearDisplayState();
-    std::string RenderLevels(CExplorerPricelist& catalog, TreeNode* node, const ParamList& params,
-                             std::string& objectPath);
+    // The filter of the user-data file dialogs.
+    static std::string UserDataFilter(const std::string& name);
 
     Shell& shell_;
     Browser& detail_;
@@ -192,6 +225,12 @@ class MainWindow {
     Buttons buttons_;
     int busyDepth_ = 0;
     SaxLookupFunction saxLookup_;
+
+    // A catalog a link asked to open, opened by the timer outside the navigation event.
+    std::string pendingOpen_;
+    std::string pendingCommand_;
+    std::vector<PickEntry> pickList_;
+    UserWindow* userWindow_ = nullptr;
 };
 
 } // namespace zv

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -16,6 +18,13 @@ struct FileDialogRequest {
     std::string filter;
     std::string fileName;
     std::string initialDir;
+};
+
+// One entry of the pick list: the node key of a matched object, its label, its catalog's key.
+struct PickEntry {
+    std::string key;
+    std::string text;
+    std::string tag;
 };
 
 // Everything the main window's logic needs from a screen and a person. The Qt window and the
@@ -41,6 +50,12 @@ class Shell {
     virtual void SetTreeVisible(bool visible) = 0;
     // The enabled states or the View menu changed; read them from the main window.
     virtual void MenusChanged() = 0;
+    // Starts the one-shot timer that calls MainWindow::tmrMisc_Timer after `milliseconds`.
+    virtual void StartMiscTimer(int milliseconds) = 0;
+    // Shows the pick list over the main window; `choose` is called with the position of each
+    // entry the person clicks, while the list stays open.
+    virtual void ShowPickList(const std::vector<PickEntry>& entries,
+                              const std::function<void(size_t)>& choose) = 0;
 };
 
 } // namespace zv

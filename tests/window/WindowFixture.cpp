@@ -65,12 +65,27 @@ MessageAnswer RecordingScreen::ShowMessage(const std::string& text, MessageButto
                                            MessageIcon icon, const std::string& title) {
     const char* names[] = {"information", "exclamation", "critical", "question"};
     Record("message|" + title + "|" + names[static_cast<int>(icon)] + "|" + text);
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    return buttons == MessageButtons::Ok ? MessageAnswer::Ok : questionAnswer;
 }
 
 std::optional<std::string> RecordingScreen::AskOpenPath(const FileDialogRequest& request) {
     Record("open dialog|" + request.title + "|" + request.filter);
     return openAnswer;
+}
+
+std::optional<std::string> RecordingScreen::AskSavePath(const FileDialogRequest& request) {
+    Record("save dialog|" + request.title + "|" + request.filter + "|" + request.fileName);
+    return saveAnswer;
+}
+
+void RecordingScreen::ShowPickList(const std::vector<PickEntry>& entries,
+                                   const std::function<void(size_t)>& choose) {
+    std::string list = "picklist";
+    for (const PickEntry& entry : entries)
+        list += "|" + entry.key + "=" + entry.text + "@" + entry.tag;
+    Record(list);
+    for (size_t choice : pickChoices)
+        choose(choice);
 }
 
 void RecordingScreen::Write(const std::string& html, CExplorerPricelist*) {

@@ -18,9 +18,7 @@ class RecordingScreen : public Shell, public Browser {
     MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons, MessageIcon icon,
                               const std::string& title) override;
     std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
-    std::optional<std::string> AskSavePath(const FileDialogRequest&) override {
-        return std::nullopt;
-    }
+    std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
     void SetBusy(bool busy) override { busy_ = busy; }
     void ShowStatus(const std::string& text) override { Record("status|" + text); }
     void ProcessEvents() override {}
@@ -29,6 +27,11 @@ class RecordingScreen : public Shell, public Browser {
     }
     void SetTreeVisible(bool visible) override { Record(visible ? "tree|shown" : "tree|hidden"); }
     void MenusChanged() override {}
+    void StartMiscTimer(int milliseconds) override {
+        Record("timer|" + std::to_string(milliseconds));
+    }
+    void ShowPickList(const std::vector<PickEntry>& entries,
+                      const std::function<void(size_t)>& choose) override;
 
     void Write(const std::string& html, CExplorerPricelist*) override;
     void Navigate(const std::string& url) override;
@@ -36,6 +39,11 @@ class RecordingScreen : public Shell, public Browser {
     bool Loading() const override { return false; }
     void RunScript(const std::string& code) override { Record("script|" + code); }
     std::vector<std::string> MetaElements() const override;
+    std::string Title() const override { return ""; }
+    void CallTbxOpen(const std::string& xml) override { Record("tbxOpen|" + xml); }
+    void Print(const std::string& header, const std::string& footer) override {
+        Record("print|" + header + "|" + footer);
+    }
 
     // The effects recorded since the last call, and forgets them.
     std::vector<std::string> Take();
@@ -43,6 +51,9 @@ class RecordingScreen : public Shell, public Browser {
     std::vector<std::string> Starting(const std::string& prefix) const;
 
     std::optional<std::string> openAnswer;
+    std::optional<std::string> saveAnswer;
+    MessageAnswer questionAnswer = MessageAnswer::No;
+    std::vector<size_t> pickChoices; // clicked in turn when a pick list is shown
     bool busy_ = false;
     std::string page; // the HTML written last, or the address shown
 

@@ -1,0 +1,104 @@
+// User data: showing it through a user-data view, opening and saving parts of it; printing.
+#include "window/MainWindow.h"
+
+#include "catalog/IsTrue.h"
+#include "catalog/KeyedCollection.h"
+#include "platform/Files.h"
+#include "platform/RandomAccessFile.h"
+#include "platform/TextSplit.h"
+
+namespace zv {
+namespace {
+
+constexpr int kUserWidth = 640;
+constexpr int kUserHeight = 480;
+// A user-data file is a part of a page's data; anything larger is not read into memory.
+constexpr int64_t kMaxUserDataFile = 64 * 1024 * 1024;
+
+} // namespace
+
+std::string MainWindow::UserDataFilter(const std::string& name) {
+    return (name.empty() ? std::string("User Data") : name) + " (*.xml)|*.xml|All Files (*.*)|*.*";
+}
+
+void MainWindow::DisplayUser(CExplorerPricelist& catalog, const CView& view,
+                             const std::string& paramText) {
+    if (userWindow_ == nullptr || view.StyleSheets().empty())
+        return;
+    std::string html;
+    try {
+        html = RunTransform(catalog.UserData().DocumentElement(), *view.StyleSheets().front(), {});
+    } catch (const std::exception&) {
+        return;
+    }
+    int width = kUserWidth;
+    int height = kUserHeight;
+    bool show = true;
+    if (!paramText.empty()) {
+        for (const std::string& entry : SplitText(paramText, "&")) {
+            std::vector<std::string> parts = SplitText(entry, "=");
+            const std::string name = UpperAscii(parts[0]);
+            // Sizes that are not numbers, or not sensible, are left as they were.
+            const double value = parts.size() > 1 ? NumericValue(parts[1]).value_or(0.0) : 0.0;
+            const bool size = value >= 1 && value <= 100000;
+            if (name == "HEIGHT" && size)
+                height = static_cast<int>(value);
+            else if (name == "WIDTH" && size)
+                width = static_cast<int>(value);
+            else if (name == "RESET")
+                show = false;
+        }
+    }
+    if (!show)
+        return;
+    Browser& pane = userWindow_->Pane();
+    const std::string caption = pane.Title();
+    WriteBrowser(pane, catalog, html);
+    userWindow_->Show(width, height, caption);
+}
+
+void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
+    FileDialogRequest request;
+    request.title = "Open User Data";
+    request.filter = UserDataFilter(catalog.OpenFilter());
+    std::optional<std::string> path = shell_.AskOpenPath(request);
+    if (!path)
+        return;
+    try {
+        RandomAccessFile file(*path);
+        if (file.Size() > kMaxUserDataFile)
+            return;
+        auto document = NewParser();
+        // Text that is not XML gives an empty document, handed over all the same.
+        document->LoadXml(file.ReadAt(0, file.Size()));
+        browser.CallTbxOpen(document->Empty() ? "" : document->Xml());
+    } catch (const std::exception&) {
+    }
+}
+
+void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& name) {
+    FileDialogRequest request;
+    request.title = "Save User Data";
+    request.filter = UserDataFilter(catalog.SaveFilter());
+    std::optional<std::string> path = shell_.AskSavePath(request);
+    if (!path)
+        return;
+    xmlNodePtr element = nullptr;
+    try {
+        element = catalog.UserData().SelectSingleNode("USER/" + name);
+    } catch (const std::exception&) {
+        // A name that is no element name selects nothing: the file is left empty.
+    }
+    try {
+        WriteFileAtomically(*path, element != nullptr ? NodeXml(element) : "");
+    } catch (const std::exception&) {
+    }
+}
+
+void MainWindow::IPrint(Browser& browser) {
+    TreeNode* selected = tree_.Selected();
+    const std::string text = selected != nullptr ? selected->Text() : kTitle;
+    browser.Print(text, text);
+}
+
+} // namespace zv
