@@ -140,5 +140,47 @@ TEST(CliTest, ScriptSessionOpensExpandsAndRendersTheSample) {
                             "\"expanded\":false,\"selected\":false}");
 }
 
+TEST(CliTest, ScriptSessionFollowsLinksAndSavesGroups) {
+    TestCatalogs files;
+    const std::string group = files.Dir() + "/set.tbg";
+    std::string script = files.Write("links.txt", "open " SAMPLE_CATALOG "\n"
+                                                  "answer 2\n"
+                                                  "tbx TBX://NAVIGATE=//OFFER\n"
+                                                  "pick 0\n"
+                                                  "tbx TBX://OPENCATALOG=fasteners/default.asp?go\n"
+                                                  "wait 299\n"
+                                                  "dump state\n"
+                                                  "wait 1\n"
+                                                  "answer " +
+                                                      group +
+                                                      "\n"
+                                                      "savegroupas\n"
+                                                      "answer " +
+                                                      group +
+                                                      "\n"
+                                                      "answer yes\n"
+                                                      "savegroupas\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    auto at = [&](const std::string& text) { return run.out.find(text); };
+    size_t list = at("{\"event\":\"picklist\",\"entries\":[{\"key\":\"1-:0::");
+    ASSERT_NE(list, std::string::npos) << run.out;
+    // The queued answer clicks the third entry, then "pick 0" the first; the list stays open.
+    EXPECT_NE(run.out.find("showObject('", list), std::string::npos);
+    size_t state = at("{\"event\":\"state\"");
+    ASSERT_NE(state, std::string::npos);
+    EXPECT_NE(run.out.find("\"catalogs\":[{\"key\":\"1-:0:\"", state), std::string::npos)
+        << "the catalog is opened only when the timer fires";
+    EXPECT_NE(at("{\"event\":\"script\",\"pane\":\"detail\",\"code\":\"Command('go');\"}"),
+              std::string::npos);
+    EXPECT_NE(at("{\"event\":\"message\",\"title\":\"Save Tabulon Group File\""),
+              std::string::npos);
+    EXPECT_EQ(
+        ReadWholeFile(group),
+        "ORX Zavizedu Group File=1\r\n" +
+            std::string(SAMPLE_CATALOG).substr(0, std::string(SAMPLE_CATALOG).rfind('/') + 1) +
+            "fasteners.tbe\r\n");
+}
+
 } // namespace
 } // namespace zv::test
