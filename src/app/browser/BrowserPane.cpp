@@ -1,0 +1,1 @@
+// The browser pane; being written.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "view/Browser.h"
+
+#include <QWebEngineView>
+
+#include <functional>
+#include <string>
+
+namespace zv {
+
+class CExplorerPricelist;
+
+// A browser pane for catalog pages on Qt WebEngine: pages are written in place (served from
+// memory under the program's own scheme), their support files load, the page's scripts see
+// the catalog's data document as Data and its user data as user, and every TBX:// address
+// the page follows is handed over with its text exactly as the page wrote it.
+class BrowserPane : public QWebEngineView, public Browser {
+    Q_OBJECT
+
+  public:
+    // Finds an open catalog by key; null once the catalog is closed.
+    using CatalogResolver = std::function<CExplorerPricelist*(const std::string& key)>;
+
+    // Registers the page scheme; must run before the QApplication object exists.
+    static void RegisterSchemes();
+
+    // `name` tells panes apart ("detail", "user").
+    explicit BrowserPane(const QString& name, CatalogResolver resolver, QWidget* parent = nullptr);
+    ~BrowserPane() override;
+
+    // Browser
+    void Write(const std::string& html, CExplorerPricelist* catalog) override;
+    void Navigate(const std::string& url) override;
+    void NavigateDefault() override;
+    bool Loading() const override;
+    void RunScript(const std::string& code) override;
+    std::vector<std::string> MetaElements() const override;
+    std::string Title() const override;
+    void CallTbxOpen(const std::string& xml) override;
+    void Print(const std::string& header, const std::string& footer) override;
+
+  signals:
+    // The page followed a TBX:// address (link, location change, window.open, navigate()).
+    // The catalog's user data already holds the page's latest changes when this arrives.
+    void tbxLinkFollowed(const QString& url);
+    // A page finished loading (written, navigated or the default page).
+    void pageLoaded(bool ok);
+
+  private:
+    struct Impl;
+    Impl* impl_;
+};
+
+} // namespace zv
