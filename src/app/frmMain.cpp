@@ -1,0 +1,616 @@
+#include "app/frmMain.h"
+
+#include "app/AppSettings.h"
+#include "app/NavTreeModel.h"
+#include "app/ToolbarIcons.h"
+#include "app/browser/BrowserPane.h"
+#include "app/frmSelect.h"
+#include "app/frmSplash.h"
+#include "app/frmUser.h"
+#include "catalog/IsTrue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace zv {
+namespace {
+
+const QString kStartup = QStringLiteral("Startup");
+
+// The sizing frame of a window, in pixels: the splitter's width.
+constexpr int kFramePixels = 4;
+
+// "Description (*.a)|*.a|Other|*.b" as a Qt file dialog filter.
+QString DialogFilter(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        int paren = description.indexOf('(');
+        if (paren >= 0)
+            description = description.left(paren).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ').replace("*.*", "*");
+        filters << description + " (" + patterns + ")";
+    }
+    return filters.join(";;");
+}
+
+// A stored number; anything else fails the window's load.
+long StoredNumber(const QVariant& value, const char* name) {
+    bool ok = false;
+    double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw std::runtime_error(std::string("the setting ") + name + " is not a number");
+    return static_cast<long>(std::nearbyint(number));
+}
+
+bool StoredBoolean(const QVariant& value, const char* name) {
+    try {
+        return BooleanValue(value.toString().toStdString());
+    } catch (const std::exception&) {
+        throw std::runtime_error(std::string("the setting ") + name + " is not a Boolean");
+    }
+}
+
+} // namespace
+
+frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), tempDir_(tempDir) {
+    setObjectName("frmMain");
+    CreateControls();
+    logic_ = std::make_unique<MainWindow>(*this, *TbxDetail1_, tempDir_);
+    user_ = std::make_unique<frmUser>(
+        [this](const std::string& key) { return logic_->Catalogs().Find(key); }, this);
+    logic_->SetUserWindow(user_.get());
+    connect(&user_->Pane2(), &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
+        logic_->BeforeNavigate(url.toStdString(), user_->Pane2());
+    });
+    model_ = new NavTreeModel(logic_->Tree(), logic_->Images(), this);
+    tv_->setModel(model_);
+    ConnectTree();
+    CreateMenus();
+    CreateToolbar();
+    tmrMisc_.setSingleShot(true);
+    connect(&tmrMisc_, &QTimer::timeout, this, [this] { logic_->tmrMisc_Timer(); });
+    LoadSettings();
+}
+
+frmMain::~frmMain() {
+    tv_->setModel(nullptr);
+}
+
+void frmMain::CreateControls() {
+    setWindowTitle(QString::fromUtf8(MainWindow::kTitle));
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    tv_ = new QTreeView(client_);
+    tv_->setObjectName("tv");
+    tv_->setHeaderHidden(true);
+    tv_->setRootIsDecorated(true);
+    tv_->setUniformRowHeights(true);
+    tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv_->setExpandsOnDoubleClick(true);
+    tv_->setAcceptDrops(true);
+    tv_->setDragEnabled(false);
+    tv_->viewport()->setAcceptDrops(true);
+    tv_->viewport()->installEventFilter(this);
+    // The selection stays shown when the tree loses the focus.
+    QPalette palette = tv_->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    tv_->setPalette(palette);
+
+    imgsplitter_ = new QWidget(client_);
+    imgsplitter_->setObjectName("imgsplitter");
+    imgsplitter_->setCursor(Qt::SplitHCursor);
+    imgsplitter_->installEventFilter(this);
+
+    TbxDetail1_ = new BrowserPane(
+        "detail", [this](const std::string& key) { return logic_->Catalogs().Find(key); }, client_);
+    TbxDetail1_->setObjectName("TbxDetail1");
+    connect(TbxDetail1_, &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
+        logic_->BeforeNavigate(url.toStdString(), *TbxDetail1_);
+    });
+
+    simpleText_ = new QLabel(this);
+    Progress_ = new QProgressBar(this);
+    Progress_->setVisible(false);
+    statusBar()->addWidget(simpleText_, 1);
+    statusBar()->addPermanentWidget(Progress_);
+}
+
+void frmMain::CreateMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    mnuOpen_ = file->addAction("&Open Catalog...", this, [this] { logic_->OpenDialog(false); });
+    file->addSeparator();
+    mnuAdd_ = file->addAction("&Add Catalog...", this, [this] { logic_->OpenDialog(true); });
+    mnuRemove_ = file->addAction("&Remove Catalog", this, [this] { logic_->RemoveCatalog(); });
+    file->addSeparator();
+    mnuSave_ = file->addAction("&Save Group", this, [this] { logic_->SaveGroup(); });
+    mnuSave_->setShortcut(QKeySequence("Ctrl+S"));
+    mnuSaveAs_ = file->addAction("Save &Group As...", this, [this] { logic_->SaveGroupAs(); });
+    mnuSaveAs_->setShortcut(QKeySequence("Ctrl+A"));
+    file->addSeparator();
+    mnuprint_ = file->addAction("&Print", this, [this] { logic_->IPrint(*TbxDetail1_); });
+    file->addSeparator();
+    mnulast_ = file->addAction("", this, [this] {
+        SetBusy(true);
+        logic_->AddFile(mnulast_->text().replace("&&", "&").toStdString(), true);
+        SetBusy(false);
+    });
+    mnulastspc_ = file->addSeparator();
+    mnuExit_ = file->addAction("E&xit", this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    mnuCopy_ = edit->addAction("&Copy");
+    mnuCopy_->setShortcut(QKeySequence("Ctrl+C"));
+    mnuCopy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    mnuSpecial_ = edit->addAction("Copy &Special");
+    edit->addSeparator();
+    mnuFind_ = edit->addAction("&Find");
+    mnuFind_->setShortcut(QKeySequence("Ctrl+F"));
+
+    QMenu* view = menuBar()->addMenu("&View");
+    mntree_ = view->addAction("&Tree", this, [this] { logic_->mntree_Click(); });
+    mntree_->setCheckable(true);
+    mntree_->setChecked(true);
+    mnuTbr_ = view->addAction("Tool&bar", this, [this] {
+        Toolbar1_->setVisible(mnuTbr_->isChecked());
+        Layout(false);
+    });
+    mnuTbr_->setCheckable(true);
+    mnusbr_ = view->addAction("&Status Bar", this, [this] {
+        statusBar()->setVisible(mnusbr_->isChecked());
+        Layout(false);
+    });
+    mnusbr_->setCheckable(true);
+    for (size_t i = 0; i < mnuviews_.size(); ++i) {
+        if (i == 0) {
+            mnuviews_[i] = view->addSeparator();
+        } else {
+            mnuviews_[i] = view->addAction("", this, [this, i] { logic_->mnuviews_Click(i); });
+            mnuviews_[i]->setCheckable(true);
+        }
+        mnuviews_[i]->setVisible(false);
+    }
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    mnuContents_ = help->addAction("&Contents");
+    mnuContents_->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuCustom_ = help->addAction("&Help");
+    help->addSeparator();
+    mnuAbout_ = help->addAction("&About", this, [this] {
+        frmSplash about(frmSplash::Use::About, this);
+        about.exec();
+    });
+}
+
+void frmMain::CreateToolbar() {
+    Toolbar1_ = addToolBar("Toolbar");
+    Toolbar1_->setObjectName("Toolbar1");
+    Toolbar1_->setMovable(false);
+    tbOpen_ =
+        Toolbar1_->addAction(ToolbarIcon("open"), "", this, [this] { logic_->OpenDialog(false); });
+    tbOpen_->setToolTip("Open File");
+    tbSave_ = Toolbar1_->addAction(ToolbarIcon("save"), "", this, [this] { logic_->SaveGroup(); });
+    tbSave_->setToolTip("Save Group File");
+    tbPrint_ = Toolbar1_->addAction(ToolbarIcon("print"), "", this,
+                                    [this] { logic_->IPrint(*TbxDetail1_); });
+    tbPrint_->setToolTip("Print");
+    tbFind_ = Toolbar1_->addAction(ToolbarIcon("find"), "");
+    tbFind_->setToolTip("Find");
+    tbCopy_ = Toolbar1_->addAction(ToolbarIcon("copy"), "");
+    tbCopy_->setToolTip("");
+}
+
+void frmMain::ConnectTree() {
+    connect(model_, &NavTreeModel::expansionChanged, this,
+            [this](const QModelIndex& index, bool expanded) {
+                if (tv_->isExpanded(index) == expanded)
+                    return;
+                syncingView_ = true;
+                tv_->setExpanded(index, expanded);
+                syncingView_ = false;
+            });
+    connect(model_, &NavTreeModel::selectionChanged, this, [this](const QModelIndex& index) {
+        syncingView_ = true;
+        tv_->setCurrentIndex(index);
+        if (index.isValid())
+            tv_->scrollTo(index);
+        syncingView_ = false;
+    });
+    connect(tv_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (syncingView_)
+            return;
+        if (TreeNode* node = NavTreeModel::NodeAt(index)) {
+            logic_->ExpandNode(node);
+            // A node that turned out to have nothing below it stays closed.
+            TreeNode* again = NavTreeModel::NodeAt(index);
+            if (again != nullptr && !again->Expanded()) {
+                syncingView_ = true;
+                tv_->collapse(index);
+                syncingView_ = false;
+            }
+        }
+    });
+    connect(tv_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (syncingView_)
+            return;
+        if (TreeNode* node = NavTreeModel::NodeAt(index))
+            logic_->CollapseNode(node);
+    });
+    connect(tv_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncingView_)
+                    return;
+                TreeNode* node = NavTreeModel::NodeAt(current);
+                if (node == nullptr)
+                    return;
+                logic_->Tree().Select(node);
+                logic_->NodeClick(node);
+            });
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imgsplitter_)
+        return SplitterEvent(event);
+    if (watched == tv_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            logic_->MouseDown(NavTreeModel::NodeAt(tv_->indexAt(mouse->pos())));
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            logic_->MouseMove((mouse->buttons() & Qt::LeftButton) != 0,
+                              (mouse->modifiers() & Qt::ControlModifier) != 0);
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            TreeDragEvent(event);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::TreeDragEvent(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    std::vector<std::string> files;
+    if (drop->mimeData()->hasUrls()) {
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    if (event->type() != QEvent::Drop) {
+        // Only a drag that carries a catalog or a group file may drop here.
+        if (MainWindow::AcceptsDrop(files))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return;
+    }
+    drop->acceptProposedAction();
+    logic_->DropFiles(files);
+}
+
+double frmMain::TwipsX() const {
+    QScreen* s = screen();
+    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchX() : 96.0);
+}
+
+double frmMain::TwipsY() const {
+    QScreen* s = screen();
+    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchY() : 96.0);
+}
+
+int frmMain::FrameTwips() const {
+    return static_cast<int>(std::lround(TwipsX() * kFramePixels));
+}
+
+void frmMain::LoadSettings() {
+    mntree_->setChecked(true);
+    TbxDetail1_->Navigate("about:blank");
+    setWindowTitle(QString::fromUtf8(MainWindow::kTitle));
+    splitPos_ = StoredNumber(settings_.Get(kStartup, "Split", "3000"), "Split");
+    if (splitPos_ < 200)
+        splitPos_ = 2200;
+    // Each value that cannot be applied is skipped; the window keeps its size for it.
+    auto pixels = [this](const char* name, const char* fallback, bool vertical) -> int {
+        bool ok = false;
+        double twips = settings_.Get(kStartup, name, fallback).toString().toDouble(&ok);
+        if (!ok || twips < -1e7 || twips > 1e7)
+            return -1;
+        return static_cast<int>(std::lround(twips / (vertical ? TwipsY() : TwipsX())));
+    };
+    int width = pixels("MainWidth", "9630", false);
+    int height = pixels("MainHeight", "7395", true);
+    int top = pixels("MainTop", "0", true);
+    int left = pixels("MainLeft", "2415", false);
+    resize(width > 0 ? width : 642, height > 0 ? height : 493);
+    if (top >= 0 && left >= 0)
+        move(left, top);
+    storedState_ = static_cast<int>(
+        StoredNumber(settings_.Get(kStartup, "MWindowState", "0"), "MWindowState"));
+    logic_->SetLastPath(settings_.Get(kStartup, "LastPath", "").toString().toStdString());
+    bool toolbar = StoredBoolean(settings_.Get(kStartup, "ToolbarVis", "1"), "ToolbarVis");
+    mnuTbr_->setChecked(toolbar);
+    Toolbar1_->setVisible(toolbar);
+    bool status = StoredBoolean(settings_.Get(kStartup, "StatusVis", "1"), "StatusVis");
+    mnusbr_->setChecked(status);
+    statusBar()->setVisible(status);
+    Layout(false);
+    logic_->EnableButtons();
+    logic_->UpdateViewsMenu(nullptr, true);
+}
+
+void frmMain::ShowStored() {
+    switch (storedState_) {
+    case 1:
+        showMinimized();
+        break;
+    case 2:
+        showMaximized();
+        break;
+    default:
+        show();
+    }
+}
+
+void frmMain::SaveWindowSettings() {
+    int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    settings_.Save(kStartup, "MWindowState", QString::number(state));
+    settings_.Save(kStartup, "Split", QString::number(splitPos_));
+    if (state == 0) {
+        QRect area = geometry();
+        settings_.Save(kStartup, "MainTop", QString::number(std::lround(area.top() * TwipsY())));
+        settings_.Save(kStartup, "MainLeft", QString::number(std::lround(area.left() * TwipsX())));
+        settings_.Save(kStartup, "MainWidth",
+                       QString::number(std::lround(area.width() * TwipsX())));
+        settings_.Save(kStartup, "MainHeight",
+                       QString::number(std::lround(area.height() * TwipsY())));
+    }
+    settings_.Save(kStartup, "StatusVis", statusBar()->isVisible() ? "-1" : "0");
+    settings_.Save(kStartup, "ToolbarVis", Toolbar1_->isVisible() ? "-1" : "0");
+}
+
+void frmMain::ClampSplit() {
+    const long inner = std::lround(client_->width() * TwipsX());
+    if (splitPos_ < 100)
+        splitPos_ = 100;
+    if (inner - splitPos_ < 100)
+        splitPos_ = inner - 100;
+    if (splitPos_ < 0 || splitPos_ > inner)
+        splitPos_ = std::lround(inner / 2.0);
+}
+
+void frmMain::Layout(bool live) {
+    if (isMinimized() || client_ == nullptr)
+        return;
+    const double tx = TwipsX();
+    const int frame = std::max(1, static_cast<int>(std::lround(FrameTwips() / tx)));
+    const int width = client_->width();
+    const int height = client_->height();
+    const int split = static_cast<int>(std::lround(splitPos_ / tx));
+    int treeWidth = 0;
+    if (logic_ == nullptr || logic_->TreeVisible()) {
+        treeWidth = split;
+        int detailWidth = std::max(10, width - split - frame);
+        if (live && TbxDetail1_->width() > detailWidth)
+            TbxDetail1_->move(split + frame, 0);
+        else
+            TbxDetail1_->setGeometry(split + frame, 0, detailWidth, height);
+        imgsplitter_->setGeometry(split, 0, frame, height);
+        imgsplitter_->show();
+    } else {
+        int detailWidth = std::max(10, width - frame);
+        if (live && TbxDetail1_->width() > detailWidth)
+            TbxDetail1_->move(frame, 0);
+        else
+            TbxDetail1_->setGeometry(0, 0, width, height);
+        imgsplitter_->hide();
+    }
+    tv_->setGeometry(0, 0, treeWidth, height);
+}
+
+bool frmMain::SplitterEvent(QEvent* event) {
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const double tx = TwipsX();
+    // The pointer's x over the splitter, in twips, as the splitter's own mouse events give it.
+    const long pointer = std::lround(mouse->position().x() * tx);
+    const long newPos = std::lround(imgsplitter_->x() * tx) + pointer - FrameTwips() / 2;
+    if (event->type() == QEvent::MouseMove) {
+        if ((mouse->buttons() & Qt::LeftButton) == 0 ||
+            std::abs(mouse->position().x() * tx - lastSplitterX_) <= 30)
+            return true;
+        splitPos_ = newPos;
+        ClampSplit();
+        lastSplitterX_ = static_cast<int>(pointer);
+        Layout(true);
+    } else {
+        splitPos_ = newPos;
+        ClampSplit();
+        Layout(false);
+    }
+    return true;
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized()) {
+        ClampSplit();
+        Layout(false);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // Nothing here asks a question or fails the close; every step goes on after an error.
+    try {
+        SaveWindowSettings();
+    } catch (const std::exception&) {
+    }
+    user_->close();
+    hide();
+    TbxDetail1_->stop();
+    logic_->ClearPricelists(); // each catalog deletes its support directory
+    event->accept();
+}
+
+MessageAnswer frmMain::ShowMessage(const std::string& text, MessageButtons buttons,
+                                   MessageIcon icon, const std::string& title) {
+    QMessageBox box(this);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text).replace("\r\n", "\n"));
+    switch (icon) {
+    case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    // The pointer is an arrow while a person answers.
+    if (busyDepth_ > 0)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    int answer = box.exec();
+    if (busyDepth_ > 0)
+        QApplication::restoreOverrideCursor();
+    if (buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
+    return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+std::optional<std::string> frmMain::AskOpenPath(const FileDialogRequest& request) {
+    QString path = QFileDialog::getOpenFileName(this, QString::fromStdString(request.title),
+                                                lastDialogPath_, DialogFilter(request.filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    lastDialogPath_ = path;
+    return path.toStdString();
+}
+
+std::optional<std::string> frmMain::AskSavePath(const FileDialogRequest& request) {
+    QString start = QString::fromStdString(request.initialDir);
+    if (!request.fileName.empty())
+        start += "/" + QString::fromStdString(request.fileName);
+    // The program asks about replacing files itself.
+    QString path = QFileDialog::getSaveFileName(this, QString::fromStdString(request.title), start,
+                                                DialogFilter(request.filter), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+void frmMain::SetBusy(bool busy) {
+    if (busy) {
+        if (busyDepth_++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmMain::ShowStatus(const std::string& text) {
+    Progress_->setVisible(false);
+    simpleText_->setText(QString::fromStdString(text));
+}
+
+void frmMain::ProcessEvents() {
+    // Painting and timers run; input waits, so that nothing is clicked half way through.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void frmMain::SaveStartupSetting(const std::string& name, const std::string& value) {
+    settings_.Save(kStartup, QString::fromStdString(name), QString::fromStdString(value));
+}
+
+void frmMain::SetTreeVisible(bool visible) {
+    tv_->setVisible(visible);
+    mntree_->setChecked(visible);
+    Layout(false);
+}
+
+void frmMain::MenusChanged() {
+    if (mnuSave_ == nullptr)
+        return; // still building the window
+    const MainWindow::Buttons& b = logic_->ButtonStates();
+    mnuSave_->setEnabled(b.save);
+    mnuSaveAs_->setEnabled(b.saveAs);
+    mnuprint_->setEnabled(b.print);
+    mnuRemove_->setEnabled(b.remove);
+    mnuCopy_->setEnabled(b.copy);
+    mnuSpecial_->setEnabled(b.copySpecial);
+    mnuFind_->setEnabled(b.find);
+    QString last = QString::fromStdString(logic_->LastPath());
+    mnulast_->setText(last.replace("&", "&&"));
+    mnulast_->setVisible(b.lastPathVisible);
+    mnulastspc_->setVisible(b.lastPathVisible);
+    mnuCustom_->setVisible(b.customHelpVisible);
+    mnuCustom_->setText(QString::fromStdString(b.customHelpCaption));
+    tbOpen_->setEnabled(mnuOpen_->isEnabled());
+    tbSave_->setEnabled(b.save);
+    tbCopy_->setEnabled(b.copy);
+    tbPrint_->setEnabled(b.print);
+    tbFind_->setEnabled(b.find);
+    const auto& menu = logic_->ViewsMenu();
+    for (size_t i = 0; i < menu.size(); ++i) {
+        if (i > 0) {
+            mnuviews_[i]->setText(QString::fromStdString(menu[i].caption).replace("&", "&&"));
+            mnuviews_[i]->setChecked(menu[i].checked);
+        }
+        mnuviews_[i]->setVisible(menu[i].visible);
+    }
+}
+
+void frmMain::StartMiscTimer(int milliseconds) {
+    tmrMisc_.start(milliseconds);
+}
+
+void frmMain::ShowPickList(const std::vector<PickEntry>& entries,
+                           const std::function<void(size_t)>& choose) {
+    frmSelect dialog(entries, choose, this);
+    dialog.exec();
+}
+
+} // namespace zv

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "window/MainWindow.h"
+#include "window/Shell.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QTreeView;
+
+namespace zv {
+
+class AppSettings;
+class BrowserPane;
+class NavTreeModel;
+class frmUser;
+
+// The main window: the navigation tree, the splitter and the detail pane, the menus, toolbar
+// and status bar. Its logic is MainWindow's; this class is its screen and its person.
+class frmMain : public QMainWindow, public Shell {
+    Q_OBJECT
+
+  public:
+    // Runs the window's load step; throws std::runtime_error when a stored setting cannot be
+    // applied.
+    frmMain(AppSettings& settings, const std::string& tempDir, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Shows the window in the state it was left in.
+    void ShowStored();
+
+    MainWindow& Logic() { return *logic_; }
+    BrowserPane& Detail() { return *TbxDetail1_; }
+    QTreeView& Tree() { return *tv_; }
+    long SplitPos() const { return splitPos_; }
+
+    // Shell
+    MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons, MessageIcon icon,
+                              const std::string& title) override;
+    std::optional<std::string> AskOpenPath(const FileDialogRequest& request) override;
+    std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
+    void SetBusy(bool busy) override;
+    void ShowStatus(const std::string& text) override;
+    void ProcessEvents() override;
+    void SaveStartupSetting(const std::string& name, const std::string& value) override;
+    void SetTreeVisible(bool visible) override;
+    void MenusChanged() override;
+    void StartMiscTimer(int milliseconds) override;
+    void ShowPickList(const std::vector<PickEntry>& entries,
+                      const std::function<void(size_t)>& choose) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateToolbar();
+    void LoadSettings();
+    void SaveWindowSettings();
+    void ClampSplit();
+    void Layout(bool live);
+    void ConnectTree();
+    void TreeDragEvent(QEvent* event);
+    bool SplitterEvent(QEvent* event);
+    // Twips per pixel of this screen, horizontally and vertically.
+    double TwipsX() const;
+    double TwipsY() const;
+    int FrameTwips() const;
+
+    AppSettings& settings_;
+    std::string tempDir_;
+    QWidget* client_ = nullptr;
+    QTreeView* tv_ = nullptr;
+    QWidget* imgsplitter_ = nullptr;
+    BrowserPane* TbxDetail1_ = nullptr;
+    QToolBar* Toolbar1_ = nullptr;
+    QLabel* simpleText_ = nullptr;
+    QProgressBar* Progress_ = nullptr;
+    std::unique_ptr<MainWindow> logic_;
+    NavTreeModel* model_ = nullptr;
+    std::unique_ptr<frmUser> user_;
+    QTimer tmrMisc_;
+
+    QAction* mnuOpen_ = nullptr;
+    QAction* mnuAdd_ = nullptr;
+    QAction* mnuRemove_ = nullptr;
+    QAction* mnuSave_ = nullptr;
+    QAction* mnuSaveAs_ = nullptr;
+    QAction* mnuprint_ = nullptr;
+    QAction* mnulast_ = nullptr;
+    QAction* mnulastspc_ = nullptr;
+    QAction* mnuExit_ = nullptr;
+    QAction* mnuCopy_ = nullptr;
+    QAction* mnuSpecial_ = nullptr;
+    QAction* mnuFind_ = nullptr;
+    QAction* mntree_ = nullptr;
+    QAction* mnuTbr_ = nullptr;
+    QAction* mnusbr_ = nullptr;
+    std::array<QAction*, MainWindow::kViewMenuItems> mnuviews_{};
+    QAction* mnuContents_ = nullptr;
+    QAction* mnuCustom_ = nullptr;
+    QAction* mnuAbout_ = nullptr;
+    QAction* tbOpen_ = nullptr;
+    QAction* tbSave_ = nullptr;
+    QAction* tbPrint_ = nullptr;
+    QAction* tbFind_ = nullptr;
+    QAction* tbCopy_ = nullptr;
+
+    long splitPos_ = 3000;     // twips: the tree pane's width
+    int lastSplitterX_ = 0;    // pixels, in the window
+    int storedState_ = 0;      // 0 normal, 1 minimised, 2 maximised
+    bool syncingView_ = false; // the view follows the tree; its signals are not the user's
+    int busyDepth_ = 0;
+    QString lastDialogPath_;
+};
+
+} // namespace zv

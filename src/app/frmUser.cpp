@@ -1,0 +1,41 @@
+#include "app/frmUser.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace zv {
+
+frmUser::frmUser(BrowserPane::CatalogResolver resolver, QWidget* owner)
+    : QWidget(owner, Qt::Window) {
+    setObjectName("frmUser");
+    resize(640, 480);
+    brUser_ = new BrowserPane("user", std::move(resolver), this);
+    brUser_->setObjectName("brUser");
+}
+
+Browser& frmUser::Pane() {
+    if (!loaded_) {
+        loaded_ = true;
+        // The window starts on the blank page; its title becomes the first caption.
+        QEventLoop wait;
+        connect(brUser_, &BrowserPane::pageLoaded, &wait, &QEventLoop::quit);
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        brUser_->Navigate("about:blank");
+        wait.exec();
+    }
+    return *brUser_;
+}
+
+void frmUser::Show(int width, int height, const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+    resize(width, height);
+    show();
+    raise();
+}
+
+void frmUser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    brUser_->setGeometry(rect());
+}
+
+} // namespace zv
