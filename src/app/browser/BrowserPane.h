@@ -5,7 +5,11 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class QPrinter;
+class QWebEngineLoadingInfo;
 
 namespace zv {
 
@@ -40,16 +44,29 @@ class BrowserPane : public QWebEngineView, public Browser {
     void CallTbxOpen(const std::string& xml) override;
     void Print(const std::string& header, const std::string& footer) override;
 
+    // Prints the page on `printer` (already set up; no dialog) with the header and footer
+    // text on every sheet; printFinished tells when it is done. The printer is kept for this
+    // one print and released before printFinished. Print uses it after its dialog.
+    void PrintTo(std::unique_ptr<QPrinter> printer, const std::string& header,
+                 const std::string& footer);
+
   signals:
     // The page followed a TBX:// address (link, location change, window.open, navigate()).
     // The catalog's user data already holds the page's latest changes when this arrives.
     void tbxLinkFollowed(const QString& url);
     // A page finished loading (written, navigated or the default page).
     void pageLoaded(bool ok);
+    // A print started by Print or PrintTo is done (ok: every page went to the printer).
+    void printFinished(bool ok);
 
   private:
+    void StartLoad(const QUrl& url);
+    void LoadEnded(const QWebEngineLoadingInfo& info);
+    // Reads the title and meta elements of the page now shown.
+    void ReadPageFacts(const QUrl& url);
+
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace zv
