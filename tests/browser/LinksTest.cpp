@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 
 #include "catalog/CExplorerPricelist.h"
+#include "platform/Files.h"
 
 #include <QSignalSpy>
 
@@ -47,6 +48,19 @@ TEST_F(BrowserTest, TbxAddressesArriveAsThePageWroteThem) {
     // None of them left the page.
     EXPECT_EQ(loaded.count(), 0);
     EXPECT_EQ(Detail().page()->url(), page);
+}
+
+TEST_F(BrowserTest, LinksInFramesArriveToo) {
+    // Old catalogs put their pages in frames; a frame's page is a file beside the catalog.
+    const std::string frame = CatalogFolder() + "frame.htm";
+    WriteNewFile(frame, "<a id=\"own\" href=\"TBX://NAVIGATE=Frame%20A\">own</a>"
+                        "<a id=\"top\" target=\"_top\" href=\"TBX://VIEW=Top B\">top</a>");
+    ASSERT_TRUE(
+        WriteAndWait(Detail(), "<iframe id=\"f\" src=\"" + frame + "\"></iframe>", &Catalog()));
+    const QString inFrame =
+        QStringLiteral("document.getElementById('f').contentDocument.getElementById('%1').click()");
+    EXPECT_EQ(Follow(Detail(), inFrame.arg("own")), QStringList{"TBX://NAVIGATE=Frame%20A"});
+    EXPECT_EQ(Follow(Detail(), inFrame.arg("top")), QStringList{"TBX://VIEW=Top B"});
 }
 
 TEST_F(BrowserTest, OtherLinksNavigate) {

@@ -77,6 +77,8 @@ struct BrowserPane::Impl {
     // Counts ended loads, so that an answer about an earlier page is not taken for this one.
     quint64 loads = 0;
     std::unique_ptr<QPrinter> printer;
+    // This pane's connections to its page (the view has its own, which must stay).
+    std::vector<QMetaObject::Connection> pageConnections;
 };
 
 void BrowserPane::RegisterSchemes() {
@@ -101,20 +103,25 @@ BrowserPane::BrowserPane(const QString& name, CatalogResolver resolver, QWidget*
     impl_->paneId = impl_->context->AddPane(&impl_->link);
     impl_->page = new PanePage(impl_->context->Profile(), this);
     setPage(impl_->page);
-    connect(impl_->page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo& info) {
-                if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                    LoadEnded(info);
-            });
-    connect(impl_->page, &QWebEnginePage::titleChanged, this, [this] {
-        if (!Loading())
-            ReadPageFacts(impl_->page->url());
-    });
+    impl_->pageConnections.push_back(connect(impl_->page, &QWebEnginePage::loadingChanged, this,
+                                             [this](const QWebEngineLoadingInfo& info) {
+                                                 if (info.status() !=
+                                                     QWebEngineLoadingInfo::LoadStartedStatus)
+                                                     LoadEnded(info);
+                                             }));
+    impl_->pageConnections.push_back(
+        connect(impl_->page, &QWebEnginePage::titleChanged, this, [this] {
+            if (!Loading())
+                ReadPageFacts(impl_->page->url());
+        }));
 }
 
 BrowserPane::~BrowserPane() {
     impl_->context->RemovePane(impl_->paneId);
-    // The page before the profile it belongs to (the context may go with this pane).
+    // The page before the profile it belongs to (the context may go with this pane), and
+    // without telling this half-destroyed pane about loads it abandons.
+    for (const QMetaObject::Connection& connection : impl_->pageConnections)
+        disconnect(connection);
     delete impl_->page;
     impl_->page = nullptr;
 }

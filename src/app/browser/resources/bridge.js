@@ -6,6 +6,11 @@
     'use strict';
     if (Object.prototype.hasOwnProperty.call(window, '__zvXmlDocument'))
         return;
+    // Only the viewer's own pages (and frames that share their origin) get any of this: a web
+    // page shown in a pane stays as the web made it.
+    const origin = self.origin;
+    if (!origin.startsWith('zvpage://'))
+        return;
 
     // The page may replace any of these later; keep our own.
     const XHR = XMLHttpRequest;
@@ -201,10 +206,6 @@
     define(window, '__zvXmlDocument', {value: xmlDocument});
 
     // ---- The bridge to the viewer ----------------------------------------------------------
-
-    const origin = self.origin;
-    if (!origin.startsWith('zvpage://'))
-        return; // not one of the viewer's pages: it has no Data, no user and no TBX links
 
     // Header values are limited in size; longer payloads go ahead in pieces.
     const PIECE = 256 * 1024;
@@ -452,6 +453,6 @@
             follow(trimmed(address));
             return null;
         }
-        return open.apply(this, arguments);
+        return open.apply(this == null ? window : this, arguments);
     };
 })();
