@@ -32,10 +32,21 @@ TEST_F(BrowserTest, PrintPutsHeaderAndFooterOnEverySheet) {
     ASSERT_GE(printed.pageCount(), 3);
     for (int page = 0; page < printed.pageCount(); ++page) {
         const QString text = printed.getAllText(page).text();
-        EXPECT_TRUE(text.contains("Top of Pumps")) << page;
-        EXPECT_TRUE(text.contains("Foot of Pumps")) << page;
-        // The header is the first line of the sheet, the footer the last.
-        EXPECT_LT(text.indexOf("Top of Pumps"), text.indexOf("Foot of Pumps")) << page;
+        const double height = printed.pagePointSize(page).height();
+        // Where on the sheet a text stands: the top of its box, in points from the top.
+        auto topOf = [&](const QString& line) {
+            const qsizetype at = text.indexOf(line);
+            if (at < 0)
+                return -1.0;
+            return printed.getSelectionAtIndex(page, static_cast<int>(at), line.size())
+                .boundingRectangle()
+                .top();
+        };
+        const double header = topOf("Top of Pumps");
+        const double footer = topOf("Foot of Pumps");
+        EXPECT_GE(header, 0) << "page " << page;
+        EXPECT_LT(header, height * 0.1) << "page " << page;
+        EXPECT_GT(footer, height * 0.9) << "page " << page;
     }
 }
 
