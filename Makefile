@@ -4,12 +4,17 @@ BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= 2
 SAMPLE    := $(BUILD)/examples/fasteners.tbe
 CLI       := $(BUILD)/src/cli/zavizedu-cli
+VIEWER    := $(BUILD)/src/app/zavizedu
+SHOT      := $(BUILD)/zavizedu-screenshot.png
+# Qt WebEngine refuses to run as root inside its sandbox.
+ROOTENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
 
 # Debian packages the project builds and tests with (see README for why each is there).
 PACKAGES := cmake g++ pkg-config make \
             qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
             libxml2-dev libxslt1-dev zlib1g-dev libchm-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
+            libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
+            fonts-dejavu-core shared-mime-info
 
 .PHONY: all deps configure build test run bench clean
 
@@ -35,13 +40,21 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Opens the sample catalog in the viewer; without a display it renders offscreen and leaves
+# a screenshot of the window.
 run: build
-	$(CLI) info $(SAMPLE)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(ROOTENV) $(VIEWER) $(SAMPLE); \
+	else \
+	  echo "No display: rendering offscreen."; \
+	  QT_QPA_PLATFORM=offscreen ZAVIZEDU_SCREENSHOT=$(abspath $(SHOT)) $(ROOTENV) $(VIEWER) $(SAMPLE); \
+	fi
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup zavizedu
 	$(BUILD)/bench/bench_load
 	$(BUILD)/bench/bench_viewer
+	$(ROOTENV) $(BUILD)/bench/bench_startup $(VIEWER) $(SAMPLE)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,125 @@
+// The viewer on screen (offscreen): the sample opens, a click renders a node, and a link
+// clicked inside the real page brings the tree to its object.
+#include "app/AppSettings.h"
+#include "app/browser/BrowserPane.h"
+#include "app/frmMain.h"
+#include "platform/PrivateTempDir.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+// Runs a script in the detail pane's page and waits for its result.
+QVariant Evaluate(BrowserPane& pane, const QString& code) {
+    QVariant result;
+    bool done = false;
+    pane.page()->runJavaScript(code, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return {};
+    return result;
+}
+
+class ViewerTest : public ::testing::Test {
+  protected:
+    ViewerTest() : window(settings, temp.Path()) { window.show(); }
+
+    std::string Selected() {
+        TreeNode* node = window.Logic().Tree().Selected();
+        return node == nullptr ? "" : node->Key();
+    }
+    // Waits until the pane has loaded a page whose body holds `text`.
+    bool PageShows(const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                return !window.Detail().Loading() &&
+                       Evaluate(window.Detail(), "document.body ? document.body.innerText : ''")
+                           .toString()
+                           .contains(text);
+            },
+            15000);
+    }
+
+    PrivateTempDir temp;
+    AppSettings settings;
+    frmMain window;
+};
+
+TEST_F(ViewerTest, SampleOpensAndLinksInItsPagesMoveTheTree) {
+    window.Logic().AddFile(SAMPLE_CATALOG, true);
+    const std::string root = window.Logic().Catalogs().Item(1).Key();
+    ASSERT_TRUE(PageShows("Meridian Fasteners"));
+    EXPECT_EQ(window.windowTitle(), "ORX Zavizedu");
+
+    // A click in the tree: the view selects the node, the page follows.
+    QTreeView& tree = window.Tree();
+    tree.expand(tree.model()->index(0, 0));
+    QModelIndex section;
+    for (int row = 0; row < tree.model()->rowCount(tree.model()->index(0, 0)); ++row) {
+        QModelIndex index = tree.model()->index(row, 0, tree.model()->index(0, 0));
+        if (index.data().toString() == "Bolts, nuts and washers")
+            section = index;
+    }
+    ASSERT_TRUE(section.isValid());
+    tree.setCurrentIndex(section);
+    EXPECT_EQ(Selected(), root + ":2000:");
+    ASSERT_TRUE(PageShows("Nylon insert lock nuts"));
+    // The page's stylesheet came from the catalog's support directory.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Evaluate(window.Detail(), "document.styleSheets.length > 0 && "
+                                             "document.styleSheets[0].cssRules.length > 0")
+                .toBool();
+        },
+        10000));
+
+    // A link inside the page, clicked by the page itself.
+    Evaluate(window.Detail(), "document.querySelector('a[href=\"TBX://NAVIGATE=2210\"]').click()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == root + ":2000::2200::2210:"; }, 10000))
+        << Selected();
+    EXPECT_TRUE(PageShows("ISO 4032"));
+    // Only the path to the object is open.
+    EXPECT_TRUE(window.Logic().Tree().Find(root + ":2000::2200:")->Expanded());
+    EXPECT_EQ(window.Logic().Tree().Find(root + ":2000::2100:")->FirstChild()->Tag(), "DUMMY");
+
+    // The tree pane hides through a link and shows again through the menu's logic.
+    Evaluate(window.Detail(), "document.querySelector('a[href=\"TBX://TREE=0\"]').click()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.isVisible(); }, 10000));
+    window.Logic().mntree_Click();
+    EXPECT_TRUE(tree.isVisible());
+}
+
+TEST_F(ViewerTest, EmptyStateShowsTheDefaultPageAndDisablesCatalogCommands) {
+    window.Logic().Reset();
+    EXPECT_EQ(window.Logic().Tree().FirstRoot()->Text(), "No Catalog loaded");
+    EXPECT_TRUE(PageShows("ORX Zavizedu"));
+    EXPECT_FALSE(window.Logic().ButtonStates().remove);
+}
+
+} // namespace
+} // namespace zv
+
+int main(int argc, char** argv) {
+    zv::BrowserPane::RegisterSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Settings go to a folder of the test's own, never the user's.
+    QTemporaryDir settingsDir;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                       settingsDir.path() + "/sys");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
