@@ -6,17 +6,41 @@
 #include "platform/PrivateTempDir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zv {
 namespace {
+
+// Waits in the event loop (which wakes for the browser's messages at once, unlike a sleeping
+// poll) until `condition` holds; false after `milliseconds`.
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || clock.elapsed() > milliseconds)
+            loop.quit();
+    });
+    poll.start();
+    if (!condition())
+        loop.exec();
+    return condition();
+}
 
 // Runs a script in the detail pane's page and waits for its result.
 QVariant Evaluate(BrowserPane& pane, const QString& code) {
@@ -26,7 +50,7 @@ QVariant Evaluate(BrowserPane& pane, const QString& code) {
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!WaitUntil([&] { return done; }, 10000))
         return {};
     return result;
 }
@@ -41,7 +65,7 @@ class ViewerTest : public ::testing::Test {
     }
     // Waits until the pane has loaded a page whose body holds `text`.
     bool PageShows(const QString& text) {
-        return QTest::qWaitFor(
+        return WaitUntil(
             [&] {
                 return !window.Detail().Loading() &&
                        Evaluate(window.Detail(), "document.body ? document.body.innerText : ''")
@@ -76,7 +100,7 @@ TEST_F(ViewerTest, SampleOpensAndLinksInItsPagesMoveTheTree) {
     EXPECT_EQ(Selected(), root + ":2000:");
     ASSERT_TRUE(PageShows("Nylon insert lock nuts"));
     // The page's stylesheet came from the catalog's support directory.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             return Evaluate(window.Detail(), "document.styleSheets.length > 0 && "
                                              "document.styleSheets[0].cssRules.length > 0")
@@ -86,7 +110,7 @@ TEST_F(ViewerTest, SampleOpensAndLinksInItsPagesMoveTheTree) {
 
     // A link inside the page, clicked by the page itself.
     Evaluate(window.Detail(), "document.querySelector('a[href=\"TBX://NAVIGATE=2210\"]').click()");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Selected() == root + ":2000::2200::2210:"; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return Selected() == root + ":2000::2200::2210:"; }, 10000))
         << Selected();
     EXPECT_TRUE(PageShows("ISO 4032"));
     // Only the path to the object is open.
@@ -95,7 +119,7 @@ TEST_F(ViewerTest, SampleOpensAndLinksInItsPagesMoveTheTree) {
 
     // The tree pane hides through a link and shows again through the menu's logic.
     Evaluate(window.Detail(), "document.querySelector('a[href=\"TBX://TREE=0\"]').click()");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.isVisible(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !tree.isVisible(); }, 10000));
     window.Logic().mntree_Click();
     EXPECT_TRUE(tree.isVisible());
 }
@@ -105,6 +129,37 @@ TEST_F(ViewerTest, EmptyStateShowsTheDefaultPageAndDisablesCatalogCommands) {
     EXPECT_EQ(window.Logic().Tree().FirstRoot()->Text(), "No Catalog loaded");
     EXPECT_TRUE(PageShows("ORX Zavizedu"));
     EXPECT_FALSE(window.Logic().ButtonStates().remove);
+}
+
+TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
+    PrivateTempDir temp;
+    AppSettings settings;
+    settings.Save("Startup", "Split", "150");
+    settings.Save("Startup", "ToolbarVis", "0");
+    settings.Save("Startup", "MainWidth", "7500");
+    settings.Save("Startup", "MainHeight", "six");
+    {
+        frmMain window(settings, temp.Path());
+        EXPECT_EQ(window.SplitPos(), 2200); // a split below 200 opens at 2200 twips
+        window.ShowStored();
+        EXPECT_FALSE(window.findChild<QToolBar*>("Toolbar1")->isVisible());
+        window.resize(800, 600);
+        window.showMaximized();
+        QTest::qWait(50);
+        window.close();
+    }
+    // Maximised: the state is stored, the normal geometry is left as it was.
+    EXPECT_EQ(settings.Get("Startup", "MWindowState", "").toString(), "2");
+    EXPECT_EQ(settings.Get("Startup", "MainWidth", "").toString(), "7500");
+    EXPECT_EQ(settings.Get("Startup", "ToolbarVis", "").toString(), "0");
+    EXPECT_EQ(settings.Get("Startup", "StatusVis", "").toString(), "-1");
+
+    settings.Save("Startup", "Split", "wide");
+    EXPECT_THROW(frmMain(settings, temp.Path()), std::runtime_error);
+    settings.Save("Startup", "Split", "3000");
+    settings.Save("Startup", "StatusVis", "maybe");
+    EXPECT_THROW(frmMain(settings, temp.Path()), std::runtime_error);
+    settings.Save("Startup", "StatusVis", "1");
 }
 
 } // namespace
