@@ -13,5 +13,7 @@ int RunPack(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunPackSide(const std::vector<std::string>& args);
 int RunScript(const std::vector<std::string>& args);
+int RunSearch(const std::vector<std::string>& args);
+int RunLookup(const std::vector<std::string>& args);
 
 } // namespace zv::cli

@@ -13,7 +13,10 @@ const char* const kUsage = "usage: zavizedu-cli COMMAND ...\n"
                            "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
                            "  unpack CATALOG OUT_DIR\n"
                            "  packside XML OUT.tbr\n"
-                           "  script [FILE]\n";
+                           "  script [FILE]\n"
+                           "  search CATALOG... --attribute LABEL --comparison COMPARISON --text TEXT"
+                           " [--globals TEXT]\n"
+                           "  lookup CATALOG --saxpath PATH --saxtag TAG --saxtext TEXT\n";
 
 } // namespace
 
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
         {"info", zv::cli::RunInfo},         {"children", zv::cli::RunChildren},
         {"pack", zv::cli::RunPack},         {"unpack", zv::cli::RunUnpack},
         {"packside", zv::cli::RunPackSide}, {"script", zv::cli::RunScript},
+        {"search", zv::cli::RunSearch},     {"lookup", zv::cli::RunLookup},
     };
     if (argc < 2 || commands.count(argv[1]) == 0) {
         std::cerr << kUsage;
