@@ -5,9 +5,30 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zv::cli {
 namespace {
+
+// A whole number of the script, or none.
+std::optional<size_t> Index(const std::string& text) {
+    char* end = nullptr;
+    unsigned long index = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0')
+        return std::nullopt;
+    return index;
+}
+
+std::string RowJson(const SearchRow& row) {
+    return JsonObject().Add("key", row.key).Add("tag", row.tag).Add("columns", row.columns).Text();
+}
+
+std::string RowsJson(const SearchWindow& find) {
+    std::vector<std::string> rows;
+    for (size_t position = 0; position < find.DisplayOrder().size(); ++position)
+        rows.push_back(RowJson(find.DisplayRow(position)));
+    return JsonArray(rows);
+}
 
 std::string TrimLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -16,6 +37,12 @@ std::string TrimLineEnd(std::string line) {
 }
 
 } // namespace
+
+JsonObject FindResults(const SearchWindow& find, int32_t count) {
+    return std::move(ScriptEvents::Event("results")
+                         .Add("count", static_cast<long long>(count))
+                         .AddRaw("rows", RowsJson(find)));
+}
 
 ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
     : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
@@ -102,6 +129,14 @@ void ScriptSession::Run(const std::string& rawLine) {
          }},
         {"savegroup", [&] { window_.SaveGroup(); }},
         {"savegroupas", [&] { window_.SaveGroupAs(); }},
+        {"find", [&] { Find(argument); }},
+        {"findclick", [&] { FindClick(argument); }},
+        {"findsort", [&] { FindSort(argument); }},
+        {"findstop",
+         [&] {
+             if (SearchWindow* find = FindOrError())
+                 find->CmdStop_Click();
+         }},
         {"answer", [&] { shell_.QueueAnswer(argument); }},
         {"cancel", [&] { shell_.QueueCancel(); }},
         {"wait",
@@ -117,6 +152,8 @@ void ScriptSession::Run(const std::string& rawLine) {
                  detail_.PrintPage();
              else if (argument == "state")
                  DumpState();
+             else if (argument == "find")
+                 DumpFind();
              else
                  Error("unknown dump: " + argument);
          }},
@@ -142,6 +179,90 @@ void ScriptSession::ChooseView(const std::string& name) {
         }
     }
     Error("no view entry '" + name + "' in the View menu");
+}
+
+void ScriptSession::FindScreen::ShowError(const std::string& text) {
+    shell_.ShowMessage(text, MessageButtons::Ok, MessageIcon::Critical, MainWindow::kTitle);
+}
+
+SearchWindow* ScriptSession::FindOrError() {
+    if (!find_)
+        Error("the Find window is not open");
+    return find_.get();
+}
+
+void ScriptSession::Find(const std::string& argument) {
+    // The text is everything after the second bar, bars and spaces included.
+    size_t first = argument.find('|');
+    size_t second = first == std::string::npos ? first : argument.find('|', first + 1);
+    if (second == std::string::npos) {
+        Error("find needs ATTRIBUTE|COMPARISON|TEXT");
+        return;
+    }
+    const std::vector<std::string> parts = {argument.substr(0, first),
+                                            argument.substr(first + 1, second - first - 1),
+                                            argument.substr(second + 1)};
+    if (!find_) {
+        // The main window offers Find only for a searchable current catalog.
+        if (!window_.CanFind()) {
+            Error("Find is not available");
+            return;
+        }
+        find_ = std::make_unique<SearchWindow>(window_.Catalogs(), findScreen_);
+        find_->Load();
+    }
+    if (!find_->SelectAttribute(parts[0])) {
+        Error("no attribute '" + parts[0] + "' in the Find window");
+        return;
+    }
+    if (!find_->SelectComparison(parts[1])) {
+        Error("no comparison '" + parts[1] + "' in the Find window");
+        return;
+    }
+    find_->SetSearchText(parts[2]);
+    if (!find_->FindNowEnabled()) {
+        Error("Find Now is disabled");
+        return;
+    }
+    int32_t count = find_->cmdSearch_Click();
+    events_.Print(FindResults(*find_, count));
+}
+
+void ScriptSession::FindClick(const std::string& argument) {
+    SearchWindow* find = FindOrError();
+    if (find == nullptr)
+        return;
+    std::optional<size_t> row = Index(argument);
+    if (!row || *row >= find->RowCount())
+        Error("no result row " + argument);
+    else
+        find->RowMouseDown(*row);
+}
+
+void ScriptSession::FindSort(const std::string& argument) {
+    SearchWindow* find = FindOrError();
+    if (find == nullptr)
+        return;
+    std::optional<size_t> column = Index(argument);
+    if (!column || *column >= find->Columns().size())
+        Error("no result column " + argument);
+    else
+        find->ColumnClick(static_cast<int>(*column));
+}
+
+void ScriptSession::DumpFind() {
+    SearchWindow* find = FindOrError();
+    if (find == nullptr)
+        return;
+    events_.Print(ScriptEvents::Event("find")
+                      .Add("attributes", find->Attributes())
+                      .Add("selectedAttribute", find->AttributeText())
+                      .Add("comparison", find->Comparison())
+                      .Add("columns", find->Columns())
+                      .Add("findNowEnabled", find->FindNowEnabled())
+                      .Add("stopEnabled", find->StopEnabled())
+                      .Add("status", find->Status())
+                      .AddRaw("rows", RowsJson(*find)));
 }
 
 void ScriptSession::DumpTree() {
