@@ -1,12 +1,35 @@
-// Being written.
+// zavizedu-cli lookup: run a side-data record lookup against a catalog and print its results.
+#include "catalog/CExplorerPricelist.h"
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "platform/PrivateTempDir.h"
+#include "platform/XmlDocument.h"
+#include "search/SaxLookup.h"
 
-#include <stdexcept>
+#include <iostream>
 
 namespace zv::cli {
 
-int RunLookup(const std::vector<std::string>&) {
-    throw std::runtime_error("not built yet");
+int RunLookup(const std::vector<std::string>& args) {
+    Arguments arguments(args, {"--saxpath", "--saxtag", "--saxtext"}, {});
+    std::optional<std::string> path = arguments.Value("--saxpath");
+    std::optional<std::string> tag = arguments.Value("--saxtag");
+    std::optional<std::string> text = arguments.Value("--saxtext");
+    if (arguments.Positional().size() != 1 || !path || !tag || !text)
+        throw UsageError("lookup needs CATALOG --saxpath PATH --saxtag TAG --saxtext TEXT");
+
+    PrivateTempDir tempDir;
+    CExplorerPricelist catalog;
+    if (!catalog.Load(arguments.Positional()[0], tempDir.Path())) {
+        std::cerr << catalog.LoadError() << std::endl;
+        return 1;
+    }
+    SaxLookup(catalog, *path, *tag, *text, tempDir.Path());
+    for (xmlNodePtr query : ChildElements(catalog.DocumentElement())) {
+        if (NodeName(query) == "QUERY")
+            std::cout << NodeXml(query) << std::endl;
+    }
+    return 0;
 }
 
 } // namespace zv::cli

@@ -1,0 +1,154 @@
+#include "catalog/SideDataFile.h"
+
+#include "platform/Files.h"
+#include "platform/RandomAccessFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr int64_t kHeaderSize = 4;
+constexpr size_t kChunkSize = 256 * 1024;
+
+std::string DecodeBlanks(std::string path) {
+    for (size_t at = path.find("%20"); at != std::string::npos; at = path.find("%20", at + 1))
+        path.replace(at, 3, " ");
+    return path;
+}
+
+// A new private file for the copy; a link planted at the name is removed, never followed.
+class NewFile {
+  public:
+    explicit NewFile(const std::string& path) : path_(path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && ::unlink(path.c_str()) != 0)
+            throw std::runtime_error("cannot replace " + path);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            throw std::runtime_error("cannot create " + path);
+    }
+    ~NewFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!kept_)
+            ::unlink(path_.c_str());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    void Write(const unsigned char* bytes, size_t length) {
+        while (length > 0) {
+            ssize_t n = ::write(fd_, bytes, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("cannot write " + path_);
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+    }
+    // Closes the file and keeps it; until then a failure removes it.
+    void Keep() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw std::runtime_error("cannot write " + path_);
+        kept_ = true;
+    }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+class Inflater {
+  public:
+    Inflater() {
+        if (inflateInit(&stream_) != Z_OK)
+            throw std::runtime_error("zlib initialisation failed");
+    }
+    ~Inflater() { inflateEnd(&stream_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    z_stream& Stream() { return stream_; }
+
+  private:
+    z_stream stream_{};
+};
+
+// Streams the zlib data of `source` into `target`; false unless the stream ends exactly at the
+// end of the file and gives exactly `expected` bytes.
+bool InflateInto(const RandomAccessFile& source, NewFile& target, uint64_t expected) {
+    Inflater inflater;
+    z_stream& stream = inflater.Stream();
+    std::vector<unsigned char> out(kChunkSize);
+    std::string in;
+    int64_t position = kHeaderSize;
+    uint64_t written = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (stream.avail_in == 0) {
+            int64_t length = std::min<int64_t>(kChunkSize, source.Size() - position);
+            if (length <= 0)
+                return false; // cut short
+            in = source.ReadAt(position, length);
+            position += length;
+            stream.next_in = reinterpret_cast<Bytef*>(in.data());
+            stream.avail_in = static_cast<uInt>(in.size());
+        }
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            return false;
+        size_t produced = out.size() - stream.avail_out;
+        written += produced;
+        if (written > expected)
+            return false;
+        target.Write(out.data(), produced);
+    }
+    return written == expected && stream.avail_in == 0 && position == source.Size();
+}
+
+} // namespace
+
+std::string PrepareSideData(const std::string& path, const std::string& tempDir) {
+    try {
+        std::string plain = DecodeBlanks(path);
+        if (FileExists(plain))
+            return plain;
+        if (plain.size() < 4)
+            return {};
+        std::string sideData = plain.substr(0, plain.size() - 4) + ".tbr";
+        if (!FileExists(sideData))
+            return {};
+        std::string target = tempDir;
+        if (target.empty() || target.back() != '/')
+            target += '/';
+        target += kSideDataCopyName;
+
+        RandomAccessFile source(sideData);
+        int32_t declared = source.ReadInt32At(0);
+        NewFile copy(target);
+        if (declared < 0 || !InflateInto(source, copy, static_cast<uint64_t>(declared)))
+            return {};
+        copy.Keep();
+        return target;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace zv

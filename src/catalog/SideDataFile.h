@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace zv {
+
+// The name of the decompressed side-data copy inside the temporary directory.
+inline constexpr const char* kSideDataCopyName = "Serial.xml";
+
+// The plain XML file a side-data lookup reads for `path` (in which "%20" stands for a blank):
+// the file itself when it exists, otherwise the document of the ".tbr" file of the same name,
+// inflated into `tempDir`/Serial.xml in place of any earlier copy. Empty when neither exists
+// or the side-data file is damaged (its zlib stream cut short, followed by other bytes or not
+// of the size its header gives).
+std::string PrepareSideData(const std::string& path, const std::string& tempDir);
+
+} // namespace zv
