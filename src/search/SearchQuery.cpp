@@ -243,6 +243,9 @@ int32_t SearchWindow::cmdSearch_Click() {
     stopRequested_ = false;
     busy_ = true;
     searching_ = true;
+    // Typing during the search does not change what it looks for.
+    activeComparison_ = comparison_;
+    activeText_ = searchText_;
     findNowEnabled_ = false;
     stopEnabled_ = true;
     int32_t count = 0;
@@ -302,8 +305,8 @@ int32_t SearchWindow::ProcessQueryNode(CExplorerPricelist& catalog, xmlNodePtr e
                                        xmlNodePtr display) {
     int32_t count = 0;
     const std::string catalogKey = catalog.Key();
-    const CompareKind comparison = ComparisonOf(comparison_);
-    const std::string foldedSearch = FoldText(searchText_);
+    const CompareKind comparison = ComparisonOf(searching_ ? activeComparison_ : comparison_);
+    const std::string foldedSearch = FoldText(searching_ ? activeText_ : searchText_);
     try {
         const std::string path = zv::AttributeText(entry, "PATH");
         const std::string src = zv::AttributeText(entry, "SRC");

@@ -154,6 +154,10 @@ class SearchWindow {
     int16_t sortOrder_ = 0;
     bool sorted_ = false;
 
+    // The comparison and text a running search was started with.
+    std::string activeComparison_;
+    std::string activeText_;
+
     std::vector<SearchRow> rows_;
     std::vector<size_t> order_;
     std::unordered_map<std::string, size_t> keys_; // row key -> index in rows_
