@@ -150,6 +150,7 @@ class SideDataParse {
 
     bool IsReferenceText(void* ctx, const xmlChar* ch) const;
     void Append(const xmlChar* ch, int len);
+    void AppendCdata(const xmlChar* ch, int len);
     // Hands over the run gathered so far.
     void EndRun();
     // Markup: ends the run, and a CDATA section in progress.
@@ -180,6 +181,7 @@ class SideDataParse {
     bool runTooLong_ = false;
     size_t runLimit_ = 0;  // what the handler can use of this run
     bool inCdata_ = false; // the run is the content of a CDATA section
+    bool cdataAfterCr_ = false;
 };
 
 bool SideDataParse::IsReferenceText(void* ctx, const xmlChar* ch) const {
@@ -219,6 +221,24 @@ void SideDataParse::Append(const xmlChar* ch, int len) {
         return;
     }
     run_.append(reinterpret_cast<const char*>(ch), length);
+}
+
+void SideDataParse::AppendCdata(const xmlChar* ch, int len) {
+    // The push parser hands sections over as they stand in the file; line ends become "\n" as
+    // everywhere else in the document.
+    if (std::memchr(ch, '\r', static_cast<size_t>(len)) == nullptr && !cdataAfterCr_) {
+        Append(ch, len);
+        return;
+    }
+    std::string piece;
+    for (int i = 0; i < len; ++i) {
+        if (ch[i] == '\r')
+            piece += '\n';
+        else if (ch[i] != '\n' || !cdataAfterCr_)
+            piece += static_cast<char>(ch[i]);
+        cdataAfterCr_ = ch[i] == '\r';
+    }
+    Append(reinterpret_cast<const xmlChar*>(piece.data()), static_cast<int>(piece.size()));
 }
 
 void SideDataParse::EndRun() {
@@ -280,12 +300,13 @@ void SideDataParse::CdataBlock(void* ctx, const xmlChar* ch, int len) {
         if (!self.inCdata_) {
             self.EndRun();
             self.inCdata_ = true;
+            self.cdataAfterCr_ = false;
         }
-        self.Append(ch, len);
+        self.AppendCdata(ch, len);
         // A long section comes in pieces; the last one stands in the input before its "]]>".
         const xmlParserInputPtr input = self.ctxt_->input;
-        bool inPlace = input != nullptr && ch >= input->base && ch + len + 3 <= input->end;
-        if (!inPlace || std::memcmp(ch + len, "]]>", 3) == 0)
+        bool inPlace = input != nullptr && ch >= input->base && ch + len <= input->end;
+        if (!inPlace || (input->end - (ch + len) >= 3 && std::memcmp(ch + len, "]]>", 3) == 0))
             self.Markup();
     });
 }

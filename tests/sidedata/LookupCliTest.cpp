@@ -1,0 +1,59 @@
+// zavizedu-cli lookup on the bundled sample and its stock file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+CliRun RunCli(const std::string& arguments) {
+    CliRun run;
+    std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+CliRun Lookup(const std::string& number) {
+    return RunCli(std::string("lookup '") + SAMPLE_CATALOG + "' --saxpath '" + SAMPLE_STOCK +
+                  "' --saxtag STOCK --saxtext '" + number + "'");
+}
+
+TEST(LookupCliTest, StockRecordsOfTheSample) {
+    CliRun found = Lookup("4014Z-M8X50"); // article 211001
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "<QUERY id=\"1\"><NUMBER>4014Z-M8X50</NUMBER><QTY>319</QTY>"
+                         "<UNIT>packs</UNIT><WAREHOUSE>Bremen</WAREHOUSE><BIN>F-02-2</BIN>"
+                         "</QUERY>\n");
+
+    CliRun nested = Lookup("7045z-m3x12"); // article 111004, incoming stock flattened
+    EXPECT_EQ(nested.status, 0);
+    EXPECT_NE(nested.out.find("<QTY>0</QTY>"), std::string::npos) << nested.out;
+    EXPECT_NE(nested.out.find("<INCOMING/><DATE>2025-02-08</DATE><AMOUNT>204</AMOUNT></QUERY>"),
+              std::string::npos)
+        << nested.out;
+
+    CliRun none = Lookup("7045Z-M3X16"); // article 111005 has no record
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST(LookupCliTest, UsageAndMissingCatalog) {
+    EXPECT_EQ(RunCli(std::string("lookup '") + SAMPLE_CATALOG + "' --saxtag STOCK").status, 2);
+    EXPECT_EQ(RunCli("lookup /nonexistent.tbe --saxpath a.xml --saxtag S --saxtext x").status, 1);
+}
+
+} // namespace
