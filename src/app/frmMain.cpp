@@ -8,6 +8,7 @@
 #include "app/frmSplash.h"
 #include "app/frmUser.h"
 #include "catalog/IsTrue.h"
+#include "search/frmFind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,7 @@ void frmMain::CreateMenus() {
     edit->addSeparator();
     mnuFind_ = edit->addAction("&Find");
     mnuFind_->setShortcut(QKeySequence("Ctrl+F"));
+    connect(mnuFind_, &QAction::triggered, this, [this] { Find(); });
 
     QMenu* view = menuBar()->addMenu("&View");
     mntree_ = view->addAction("&Tree", this, [this] { logic_->mntree_Click(); });
@@ -219,6 +221,7 @@ void frmMain::CreateToolbar() {
     tbPrint_->setToolTip("Print");
     tbFind_ = Toolbar1_->addAction(ToolbarIcon("find"), "");
     tbFind_->setToolTip("Find");
+    connect(tbFind_, &QAction::triggered, this, [this] { Find(); });
     tbCopy_ = Toolbar1_->addAction(ToolbarIcon("copy"), "");
     tbCopy_->setToolTip("");
 }
@@ -471,6 +474,16 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     }
 }
 
+void frmMain::Find() {
+    if (!logic_->CanFind())
+        return;
+    if (!find_)
+        find_ = new frmFind(*logic_, this);
+    find_->show();
+    find_->raise();
+    find_->activateWindow();
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     // Nothing here asks a question or fails the close; every step goes on after an error.
     try {
@@ -478,6 +491,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
     } catch (const std::exception&) {
     }
     user_->close();
+    if (find_)
+        find_->close(); // a running search is told to stop before the catalogs go
     hide();
     TbxDetail1_->stop();
     logic_->ClearPricelists(); // each catalog deletes its support directory

@@ -4,6 +4,7 @@
 #include "window/Shell.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -22,6 +23,7 @@ namespace zv {
 class AppSettings;
 class BrowserPane;
 class NavTreeModel;
+class frmFind;
 class frmUser;
 
 // The main window: the navigation tree, the splitter and the detail pane, the menus, toolbar
@@ -72,6 +74,8 @@ class frmMain : public QMainWindow, public Shell {
     void ClampSplit();
     void Layout(bool live);
     void ConnectTree();
+    // Edit, Find: shows the search window, loading it the first time.
+    void Find();
     void TreeDragEvent(QEvent* event);
     bool SplitterEvent(QEvent* event);
     // Twips per pixel of this screen, horizontally and vertically.
@@ -91,6 +95,7 @@ class frmMain : public QMainWindow, public Shell {
     std::unique_ptr<MainWindow> logic_;
     NavTreeModel* model_ = nullptr;
     std::unique_ptr<frmUser> user_;
+    QPointer<frmFind> find_; // deletes itself when closed
     QTimer tmrMisc_;
 
     QAction* mnuOpen_ = nullptr;

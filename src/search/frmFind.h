@@ -1,0 +1,86 @@
+#pragma once
+
+#include "search/FindLayout.h"
+#include "search/SearchQuery.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
+
+namespace zv {
+
+class MainWindow;
+class SysAnimate32;
+
+// The search window ("Find"): modeless, owned by the main window. Its logic is
+// SearchWindow's; this class is its screen.
+class frmFind : public QWidget, public FindHost {
+    Q_OBJECT
+
+  public:
+    frmFind(MainWindow& main, QWidget* owner);
+    ~frmFind() override;
+
+    SearchWindow& Logic() { return logic_; }
+    QComboBox& cmbAttribute() { return *cmbAttribute_; }
+    QComboBox& cmbComparison() { return *cmbComparison_; }
+    QLineEdit& txtSearchText() { return *txtSearchText_; }
+    QPushButton& cmdSearch() { return *cmdSearch_; }
+    QPushButton& CmdStop() { return *CmdStop_; }
+    QTreeWidget& ListView1() { return *ListView1_; }
+    QStatusBar& StatusBar1() { return *StatusBar1_; }
+    SysAnimate32& Animation() { return *animation_; }
+
+    // FindHost
+    void ProcessEvents() override;
+    void ShowError(const std::string& text) override;
+    void SetWindowBusy(bool busy) override;
+    void SetScreenBusy(bool busy) override;
+    void SetAnimationPlaying(bool playing) override;
+    void SuspendListDrawing(bool suspended) override;
+    void RowsCleared() override;
+    void RowInserted(size_t position, const SearchRow& row) override;
+    void RowsReordered() override;
+    void RowSelected(size_t position) override;
+    void StateChanged() override;
+    void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
+                     const std::string& paramText) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void Form_Load();
+    void Form_Resize();
+    void Place(QWidget* widget, const TwipsRect& rect);
+    double TwipsX() const;
+    double TwipsY() const;
+
+    MainWindow& main_;
+    SearchWindow logic_;
+    FindGeometry geometry_;
+    QLabel* Label1_ = nullptr;
+    QComboBox* cmbAttribute_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QComboBox* cmbComparison_ = nullptr;
+    QLabel* Label3_ = nullptr;
+    QLineEdit* txtSearchText_ = nullptr;
+    QPushButton* cmdSearch_ = nullptr;
+    QPushButton* CmdStop_ = nullptr;
+    QTreeWidget* ListView1_ = nullptr;
+    QStatusBar* StatusBar1_ = nullptr;
+    SysAnimate32* animation_ = nullptr;
+    bool unloadPending_ = false; // closed during a search: unloaded when it has ended
+    bool screenBusy_ = false;
+    bool loading_ = false; // the lists are being filled: their signals are not the user's
+};
+
+} // namespace zv
