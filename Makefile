@@ -51,10 +51,12 @@ run: build
 	fi
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup zavizedu
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup bench_search bench_sidedata zavizedu
 	$(BUILD)/bench/bench_load
 	$(BUILD)/bench/bench_viewer
 	$(ROOTENV) $(BUILD)/bench/bench_startup $(VIEWER) $(SAMPLE)
+	$(BUILD)/bench/bench_search
+	$(BUILD)/bench/bench_sidedata
 
 clean:
 	rm -rf $(BUILD)

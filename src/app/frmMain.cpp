@@ -8,6 +8,7 @@
 #include "app/frmSplash.h"
 #include "app/frmUser.h"
 #include "catalog/IsTrue.h"
+#include "search/SaxLookup.h"
 #include "search/frmFind.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     user_ = std::make_unique<frmUser>(
         [this](const std::string& key) { return logic_->Catalogs().Find(key); }, this);
     logic_->SetUserWindow(user_.get());
+    logic_->SetSaxLookup(SaxLookupIn(tempDir_));
     connect(&user_->Pane2(), &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
         logic_->BeforeNavigate(url.toStdString(), user_->Pane2());
     });

@@ -1,6 +1,7 @@
 #include "cli/ScriptSession.h"
 
 #include "platform/TextSplit.h"
+#include "search/SaxLookup.h"
 
 #include <cstdlib>
 #include <functional>
@@ -48,6 +49,7 @@ ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
     : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
       window_(shell_, detail_, tempDir) {
     window_.SetUserWindow(&user_);
+    window_.SetSaxLookup(SaxLookupIn(tempDir));
     window_.EnableButtons();
     window_.UpdateViewsMenu(nullptr, true);
     window_.Reset();

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -49,6 +52,30 @@ TEST(LookupCliTest, StockRecordsOfTheSample) {
     CliRun none = Lookup("7045Z-M3X16"); // article 111005 has no record
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
+}
+
+// A page link with the lookup parameters, followed in a viewer session: the record reaches the
+// page the link leads to, and a second lookup replaces it.
+TEST(LookupCliTest, PageLinkShowsTheRecord) {
+    auto link = [](const std::string& number) {
+        return std::string("tbx TBX://NAVIGATE=211001?SAXPATH=") + SAMPLE_STOCK +
+               "&SAXTAG=STOCK&SAXTEXT=" + number + "&stock=" + number + "\n";
+    };
+    const std::string scriptPath = testing::TempDir() + "/lookup-link.script";
+    std::ofstream(scriptPath) << "open " << SAMPLE_CATALOG << "\n"
+                              << link("4014Z-M8X50") << "dump page\n"
+                              << link("7045Z-M3X16") << "dump page\n";
+    CliRun run = RunCli("script '" + scriptPath + "'");
+    std::remove(scriptPath.c_str());
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<std::string> pages;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{\"event\":\"page\"", 0) == 0)
+            pages.push_back(line);
+    ASSERT_EQ(pages.size(), 2u) << run.out;
+    EXPECT_NE(pages[0].find("319 packs in stock (Bremen, F-02-2)"), std::string::npos);
+    EXPECT_EQ(pages[1].find("packs in stock"), std::string::npos);
 }
 
 TEST(LookupCliTest, UsageAndMissingCatalog) {
