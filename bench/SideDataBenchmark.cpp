@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     std::string self = argv[0];
     ChildRun bestFloor;
     ChildRun bestLookup;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         ChildRun floor = RunChild({self, "--floor", tbr});
         ChildRun lookup =
             RunChild({self, "--lookup", catalog, temp, dir.Path() + "/stock.xml", key});
