@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -168,7 +170,8 @@ void frmMain::CreateMenus() {
     mnuCopy_ = edit->addAction("&Copy");
     mnuCopy_->setShortcut(QKeySequence("Ctrl+C"));
     mnuCopy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mnuSpecial_ = edit->addAction("Copy &Special");
+    connect(mnuCopy_, &QAction::triggered, this, [this] { logic_->CopySelection(); });
+    mnuSpecial_ = edit->addAction("Copy &Special", this, [this] { logic_->mnuSpecial_Click(); });
     edit->addSeparator();
     mnuFind_ = edit->addAction("&Find");
     mnuFind_->setShortcut(QKeySequence("Ctrl+F"));
@@ -226,6 +229,7 @@ void frmMain::CreateToolbar() {
     connect(tbFind_, &QAction::triggered, this, [this] { Find(); });
     tbCopy_ = Toolbar1_->addAction(ToolbarIcon("copy"), "");
     tbCopy_->setToolTip("");
+    connect(tbCopy_, &QAction::triggered, this, [this] { logic_->CopySelection(); });
 }
 
 void frmMain::ConnectTree() {
@@ -283,13 +287,20 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
+            pressPos_ = mouse->pos();
             logic_->MouseDown(NavTreeModel::NodeAt(tv_->indexAt(mouse->pos())));
             break;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            logic_->MouseMove((mouse->buttons() & Qt::LeftButton) != 0,
-                              (mouse->modifiers() & Qt::ControlModifier) != 0);
+            // A press that wanders a pixel is still a click.
+            if ((mouse->pos() - pressPos_).manhattanLength() < QApplication::startDragDistance())
+                break;
+            if (logic_->MouseMove((mouse->buttons() & Qt::LeftButton) != 0,
+                                  (mouse->modifiers() & Qt::ControlModifier) != 0)) {
+                DragOut();
+                return true;
+            }
             break;
         }
         case QEvent::DragEnter:
@@ -302,6 +313,31 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::DragOut() {
+    auto* drag = new QDrag(tv_);
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(logic_->OLESetData()));
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+    logic_->OLECompleteDrag();
+}
+
+FocusedControl frmMain::ActiveControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        return FocusedControl::Other;
+    if (focus == tv_ || tv_->isAncestorOf(focus))
+        return FocusedControl::Tree;
+    if (focus == TbxDetail1_ || TbxDetail1_->isAncestorOf(focus) ||
+        focus == TbxDetail1_->focusProxy())
+        return FocusedControl::Detail;
+    return FocusedControl::Other;
+}
+
+void frmMain::SetClipboardText(const std::string& text) {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 void frmMain::TreeDragEvent(QEvent* event) {

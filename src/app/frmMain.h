@@ -4,6 +4,7 @@
 #include "window/Shell.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,6 +60,8 @@ class frmMain : public QMainWindow, public Shell {
     void StartMiscTimer(int milliseconds) override;
     void ShowPickList(const std::vector<PickEntry>& entries,
                       const std::function<void(size_t)>& choose) override;
+    FocusedControl ActiveControl() const override;
+    void SetClipboardText(const std::string& text) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +70,8 @@ class frmMain : public QMainWindow, public Shell {
 
   private:
     void CreateControls();
+    // Drags the node under the last press out of the tree.
+    void DragOut();
     void CreateMenus();
     void CreateToolbar();
     void LoadSettings();
@@ -125,6 +130,7 @@ class frmMain : public QMainWindow, public Shell {
 
     long splitPos_ = 3000;     // twips: the tree pane's width
     int lastSplitterX_ = 0;    // pixels, in the window
+    QPoint pressPos_;          // where the last press on the tree was
     int storedState_ = 0;      // 0 normal, 1 minimised, 2 maximised
     bool syncingView_ = false; // the view follows the tree; its signals are not the user's
     int busyDepth_ = 0;

@@ -24,6 +24,8 @@ class ScriptBrowser : public Browser {
     std::string Title() const override;
     void CallTbxOpen(const std::string& xml) override;
     void Print(const std::string& header, const std::string& footer) override;
+    // A page without a screen has no selection: the clipboard is left alone.
+    void CopySelection() override {}
 
     PageKind Kind() const { return kind_; }
     // The HTML written, or the address navigated to.

@@ -1,6 +1,7 @@
 #include "cli/ScriptSession.h"
 
 #include "platform/TextSplit.h"
+#include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
 
 #include <cstdlib>
@@ -119,6 +120,19 @@ void ScriptSession::Run(const std::string& rawLine) {
                  detail_.Navigate(argument);
          }},
         {"view", [&] { ChooseView(argument); }},
+        {"copy", [&] { window_.CopySelection(); }},
+        {"copyspecial", [&] { window_.mnuSpecial_Click(); }},
+        {"drag", [&] { Drag(argument); }},
+        {"print", [&] { window_.IPrint(detail_); }},
+        {"userview", [&] { UserView(argument); }},
+        {"tbxuser",
+         [&] {
+             // With no catalog open the user-data window's links are not looked at.
+             Browser& pane = user_.Pane();
+             if (window_.Catalogs().Count() == 0 || !window_.BeforeNavigate(argument, pane))
+                 pane.Navigate(argument);
+         }},
+        {"user", [&] { ReplaceUserData(argument); }},
         {"tree", [&] { window_.mntree_Click(); }},
         {"pick",
          [&] {
@@ -156,6 +170,8 @@ void ScriptSession::Run(const std::string& rawLine) {
                  DumpState();
              else if (argument == "find")
                  DumpFind();
+             else if (argument == "user")
+                 DumpUser();
              else
                  Error("unknown dump: " + argument);
          }},
@@ -170,6 +186,65 @@ void ScriptSession::Run(const std::string& rawLine) {
     } catch (const std::exception& e) {
         Error(command + ": " + e.what());
     }
+}
+
+CExplorerPricelist* ScriptSession::CurrentCatalogOrError() {
+    CExplorerPricelist* catalog =
+        window_.Catalogs().Count() > 0 ? window_.CurrentCatalog() : nullptr;
+    if (catalog == nullptr)
+        Error("no catalog is open");
+    return catalog;
+}
+
+void ScriptSession::Drag(const std::string& argument) {
+    // "KEY" or "KEY ctrl"; keys hold no blanks.
+    size_t blank = argument.rfind(' ');
+    const bool ctrl = blank != std::string::npos && argument.substr(blank + 1) == "ctrl";
+    TreeNode* node = NodeOrError(ctrl ? argument.substr(0, blank) : argument);
+    if (node == nullptr)
+        return;
+    window_.MouseDown(node);
+    if (!window_.MouseMove(true, ctrl)) {
+        Error("the node cannot be dragged");
+        return;
+    }
+    // The text the drag offers, reported as the text a drop would receive.
+    events_.Print(ScriptEvents::Event("clipboard").Add("text", window_.OLESetData()));
+    window_.OLECompleteDrag();
+}
+
+void ScriptSession::UserView(const std::string& argument) {
+    // "NAME" or "NAME?PARAMETERS", as a VIEW link gives them.
+    size_t question = argument.find('?');
+    const std::string name = argument.substr(0, question);
+    CExplorerPricelist* catalog = CurrentCatalogOrError();
+    if (catalog == nullptr)
+        return;
+    const CView* view = catalog->Views().Find(name);
+    if (view == nullptr || !view->UserData()) {
+        Error("no user-data view '" + name + "'");
+        return;
+    }
+    window_.SetView(*catalog, *view,
+                    question == std::string::npos ? "" : argument.substr(question + 1));
+}
+
+void ScriptSession::ReplaceUserData(const std::string& xml) {
+    CExplorerPricelist* catalog = CurrentCatalogOrError();
+    if (catalog == nullptr)
+        return;
+    // A page hands over a whole document; text that is not XML changes nothing.
+    if (!NewParser()->LoadXml(xml)) {
+        Error("user: the text is not well-formed XML");
+        return;
+    }
+    catalog->UserData().LoadXml(xml);
+}
+
+void ScriptSession::DumpUser() {
+    CExplorerPricelist* catalog = CurrentCatalogOrError();
+    if (catalog != nullptr)
+        events_.Print(ScriptEvents::Event("user").Add("xml", catalog->UserData().Xml()));
 }
 
 void ScriptSession::ChooseView(const std::string& name) {

@@ -35,6 +35,11 @@ class ScriptSession {
     void DumpTree();
     void DumpState();
     void ChooseView(const std::string& name);
+    CExplorerPricelist* CurrentCatalogOrError();
+    void Drag(const std::string& argument);
+    void UserView(const std::string& argument);
+    void ReplaceUserData(const std::string& xml);
+    void DumpUser();
 
     // The search window of the session, played by the script.
     class FindScreen : public FindHost {

@@ -82,6 +82,10 @@ bool ScriptShell::Wait(long long milliseconds) {
     return true;
 }
 
+void ScriptShell::SetClipboardText(const std::string& text) {
+    events_.Print(ScriptEvents::Event("clipboard").Add("text", text));
+}
+
 void ScriptShell::ShowPickList(const std::vector<PickEntry>& entries,
                                const std::function<void(size_t)>& choose) {
     std::vector<std::string> list;

@@ -33,6 +33,9 @@ class ScriptShell : public Shell {
     void StartMiscTimer(int milliseconds) override;
     void ShowPickList(const std::vector<PickEntry>& entries,
                       const std::function<void(size_t)>& choose) override;
+    // A script copies with the tree focused.
+    FocusedControl ActiveControl() const override { return FocusedControl::Tree; }
+    void SetClipboardText(const std::string& text) override;
 
     // Lets `milliseconds` pass; true when the timer fell due meanwhile (it is then stopped).
     bool Wait(long long milliseconds);

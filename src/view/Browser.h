@@ -34,6 +34,9 @@ class Browser {
     // Prints the page (the print dialog first) with this text at the top and the bottom of
     // every printed page.
     virtual void Print(const std::string& header, const std::string& footer) = 0;
+    // Copies the page's selection to the clipboard the browser's own way (nothing selected:
+    // the clipboard is left as the browser leaves it).
+    virtual void CopySelection() = 0;
 };
 
 } // namespace zv

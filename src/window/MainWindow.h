@@ -91,8 +91,12 @@ class MainWindow {
     // Selection and synchronisation.
     void NodeClick(TreeNode* node);
     void MouseDown(TreeNode* node);
-    void MouseMove(bool leftButton, bool ctrl);
-    void CompleteDrag() { dragStarted_ = false; }
+    // True when the move starts dragging the node out of the tree.
+    bool MouseMove(bool leftButton, bool ctrl);
+    // The text a drag out of the tree offers: the Copy Special text when Ctrl was held and
+    // the catalog gives one, else the node's label.
+    std::string OLESetData();
+    void OLECompleteDrag() { dragStarted_ = false; }
     void SyncTree(CExplorerPricelist& catalog, const std::string& key,
                   const std::string& paramText);
     void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element, const std::string& paramText);
@@ -142,6 +146,13 @@ class MainWindow {
     void OpenUserData(CExplorerPricelist& catalog, Browser& browser);
     void SaveUserData(CExplorerPricelist& catalog, const std::string& name);
     void IPrint(Browser& browser);
+
+    // Copy and Copy Special.
+    void CopySelection();
+    void mnuSpecial_Click();
+    // The text of the catalog's "Copy Special" view for the node, to the clipboard (no
+    // `dataObject`) or into `dataObject`; false when there is no such text.
+    bool CopySpecial(TreeNode* node, std::string* dataObject);
 
     // Frame.
     void EnableButtons();

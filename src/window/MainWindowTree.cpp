@@ -201,19 +201,20 @@ void MainWindow::MouseDown(TreeNode* node) {
     mouseNode_ = node == nullptr ? 0 : node->Id();
 }
 
-void MainWindow::MouseMove(bool leftButton, bool ctrl) {
+bool MainWindow::MouseMove(bool leftButton, bool ctrl) {
     TreeNode* node = tree_.FindById(mouseNode_);
     if (IsRefreshPage(detail_) || !leftButton || dragStarted_ || node == nullptr)
-        return;
+        return false;
     std::string tag = FoldKey(node->Tag());
     if (tag == "void" || tag == "content")
-        return;
+        return false;
     {
         BusyPointer busy(*this);
         DisplayDetail(node, {});
     }
     dragStarted_ = true;
     dragSpecial_ = ctrl;
+    return true;
 }
 
 TreeNode* MainWindow::SyncStart(const CExplorerPricelist& catalog) {

@@ -71,7 +71,11 @@ void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
         auto document = NewParser();
         // Text that is not XML gives an empty document, handed over all the same.
         document->LoadXml(file.ReadAt(0, file.Size()));
-        browser.CallTbxOpen(document->Empty() ? "" : document->Xml());
+        std::string xml = document->Empty() ? "" : document->Xml();
+        // The serialiser ends the document with a line break the file did not have.
+        if (!xml.empty() && xml.back() == '\n')
+            xml.pop_back();
+        browser.CallTbxOpen(xml);
     } catch (const std::exception&) {
     }
 }

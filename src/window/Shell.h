@@ -10,6 +10,8 @@ namespace zv {
 enum class MessageIcon { Information, Exclamation, Critical, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
+// The control that has the keyboard focus, as far as Copy is concerned.
+enum class FocusedControl { Tree, Detail, Other };
 
 // What a file dialog is asked to show. The filter is "Description|patterns" pairs joined
 // by "|".
@@ -56,6 +58,9 @@ class Shell {
     // entry the person clicks, while the list stays open.
     virtual void ShowPickList(const std::vector<PickEntry>& entries,
                               const std::function<void(size_t)>& choose) = 0;
+    virtual FocusedControl ActiveControl() const = 0;
+    // Puts plain text on the clipboard, replacing what it held.
+    virtual void SetClipboardText(const std::string& text) = 0;
 };
 
 } // namespace zv

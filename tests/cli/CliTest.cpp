@@ -182,5 +182,67 @@ TEST(CliTest, ScriptSessionFollowsLinksAndSavesGroups) {
             "fasteners.tbe\r\n");
 }
 
+TEST(CliTest, ScriptSessionCopiesDragsPrintsAndKeepsUserData) {
+    TestCatalogs files;
+    const std::string basket = files.Dir() + "/basket list.xml";
+    const std::string family = "1-:0::1000::1100::1110:";
+    const std::string userXml = R"(<USER><BASKET note="Müller &amp; Söhne"><LINE ID="111004" )"
+                                R"(QTY="2"/><![CDATA[a < b && c]]></BASKET></USER>)";
+    std::string script =
+        files.Write("copy.txt", "open " SAMPLE_CATALOG "\nexpand 1-:0:\nexpand 1-:0::1000:\n"
+                                "expand 1-:0::1000::1100:\nclick " +
+                                    family + "\ncopy\ncopyspecial\ndrag " + family +
+                                    " ctrl\ndrag " + family + "\nprint\nuser " + userXml +
+                                    "\ndump user\nuserview Shopping List?WIDTH=800&height=300\n"
+                                    "userview Shopping List?RESET\nanswer " +
+                                    basket + "\ntbxuser TBX://SAVEAS=BASKET\nanswer " + basket +
+                                    "\ntbxuser TBX://OPEN\ncancel\ntbxuser TBX://OPEN\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> events; // the lines these commands print, in order
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        std::string line = run.out.substr(start, end - start);
+        for (const char* kind : {"clipboard", "print", "window", "user", "dialog"})
+            if (line.rfind(std::string(R"({"event":")") + kind + "\"", 0) == 0)
+                events.push_back(line);
+        if (line.find("tbxOpen(") != std::string::npos)
+            events.push_back(line);
+    }
+    auto starts = [](const std::string& line, const std::string& prefix) {
+        return line.rfind(prefix, 0) == 0;
+    };
+    const std::string label = "Pan head screws ISO 7045, cross recess, steel 4.8 zinc plated";
+    const std::string special = R"({"event":"clipboard","text":"7045Z-M3X6\tPan head screw )"
+                                R"(ISO 7045 M3 x 6, steel 4.8 zinc plated\t200\tpcs\t4.73\t4000)";
+    const std::string filter =
+        R"("filter":"Meridian shopping list (*.xml)|*.xml|All Files (*.*)|*.*"})";
+    ASSERT_EQ(events.size(), 11u) << run.out;
+    EXPECT_EQ(events[0], R"({"event":"clipboard","text":")" + label + "\"}");
+    EXPECT_TRUE(starts(events[1], special)) << events[1];
+    EXPECT_EQ(events[2], events[1]); // Ctrl-drag: the Copy Special text
+    EXPECT_EQ(events[3], events[0]); // plain drag: the label
+    EXPECT_EQ(events[4], R"({"event":"print","pane":"detail","header":")" + label +
+                             R"(","footer":")" + label + "\"}");
+    EXPECT_EQ(events[5],
+              R"({"event":"user","xml":"<USER><BASKET note=\"Müller &amp; Söhne\">)"
+              R"(<LINE ID=\"111004\" QTY=\"2\"/><![CDATA[a < b && c]]></BASKET></USER>\n"})");
+    EXPECT_EQ(events[6], R"({"event":"window","name":"frmUser","shown":true,"width":800,)"
+                         R"("height":300,"caption":""})");
+    EXPECT_EQ(events[7], R"({"event":"dialog","kind":"save","title":"Save User Data",)" + filter);
+    EXPECT_EQ(events[8], R"({"event":"dialog","kind":"open","title":"Open User Data",)" + filter);
+    // Saved without a declaration and opened unchanged, byte for byte; the cancelled open
+    // shows the dialog and calls nothing.
+    const std::string saved = R"(<BASKET note="Müller &amp; Söhne"><LINE ID="111004" )"
+                              R"(QTY="2"/><![CDATA[a < b && c]]></BASKET>)";
+    EXPECT_EQ(ReadWholeFile(basket), saved);
+    EXPECT_EQ(events[9],
+              R"({"event":"script","pane":"user","code":"tbxOpen(\")" +
+                  std::string(R"(<BASKET note=\\\"Müller &amp; Söhne\\\"><LINE ID=\\\"111004\\\" )"
+                              R"(QTY=\\\"2\\\"/><![CDATA[a < b && c]]></BASKET>)") +
+                  R"(\");"})");
+    EXPECT_EQ(events[10], events[8]);
+}
+
 } // namespace
 } // namespace zv::test

@@ -274,16 +274,28 @@ TEST_F(GroupTest, ReplacingAsksAndAFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(CommandsTest, UserDataIsSavedAndOpenedUnchangedAndPagesPrint) {
-    ASSERT_TRUE(OnlyCatalog().UserData().LoadXml(
-        "<USER><NOTES a=\"&quot;x&quot;\">Ünïcode &amp; &lt;tags&gt;<i/></NOTES></USER>"));
+    const std::string notes =
+        "<NOTES a=\"&quot;x&quot;\">Ünïcode &amp; &lt;tags&gt;<i/><![CDATA[a < b && c]]></NOTES>";
+    ASSERT_TRUE(OnlyCatalog().UserData().LoadXml("<USER>" + notes + "</USER>"));
     screen.saveAnswer = files.Dir() + "/notes.xml";
     EXPECT_TRUE(Link("TBX://SAVEAS=NOTES"));
     const std::string saved = ReadWholeFile(files.Dir() + "/notes.xml");
-    EXPECT_EQ(saved, "<NOTES a=\"&quot;x&quot;\">Ünïcode &amp; &lt;tags&gt;<i/></NOTES>");
+    EXPECT_EQ(saved, notes);
 
     screen.openAnswer = files.Dir() + "/notes.xml";
     EXPECT_TRUE(Link("TBX://OPEN"));
-    EXPECT_EQ(screen.Starting("tbxOpen|").back(), "tbxOpen|" + saved + "\n");
+    EXPECT_EQ(screen.Starting("tbxOpen|").back(), "tbxOpen|" + saved);
+
+    // Cancelled dialogs: no file, no page call, no message.
+    screen.Take();
+    screen.saveAnswer.reset();
+    screen.openAnswer.reset();
+    EXPECT_TRUE(Link("TBX://SAVEAS=NOTES"));
+    EXPECT_TRUE(Link("TBX://OPEN"));
+    EXPECT_TRUE(screen.Starting("tbxOpen|").empty());
+    EXPECT_TRUE(screen.Starting("message|").empty());
+    EXPECT_EQ(ReadWholeFile(files.Dir() + "/notes.xml"), notes);
+
     files.Write("bad.xml", "<not well formed");
     screen.openAnswer = files.Dir() + "/bad.xml";
     EXPECT_TRUE(Link("TBX://OPEN"));

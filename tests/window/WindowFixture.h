@@ -32,6 +32,8 @@ class RecordingScreen : public Shell, public Browser {
     }
     void ShowPickList(const std::vector<PickEntry>& entries,
                       const std::function<void(size_t)>& choose) override;
+    FocusedControl ActiveControl() const override { return focus; }
+    void SetClipboardText(const std::string& text) override { Record("clipboard|" + text); }
 
     void Write(const std::string& html, CExplorerPricelist*) override;
     void Navigate(const std::string& url) override;
@@ -44,6 +46,7 @@ class RecordingScreen : public Shell, public Browser {
     void Print(const std::string& header, const std::string& footer) override {
         Record("print|" + header + "|" + footer);
     }
+    void CopySelection() override { Record("browsercopy"); }
 
     // The effects recorded since the last call, and forgets them.
     std::vector<std::string> Take();
@@ -54,6 +57,7 @@ class RecordingScreen : public Shell, public Browser {
     std::optional<std::string> saveAnswer;
     MessageAnswer questionAnswer = MessageAnswer::No;
     std::vector<size_t> pickChoices; // clicked in turn when a pick list is shown
+    FocusedControl focus = FocusedControl::Tree;
     bool busy_ = false;
     std::string page; // the HTML written last, or the address shown
 

@@ -195,6 +195,10 @@ void BrowserPane::CallTbxOpen(const std::string& xml) {
         ScriptLiteral(xml).toStdString() + ")); })();");
 }
 
+void BrowserPane::CopySelection() {
+    page()->triggerAction(QWebEnginePage::Copy);
+}
+
 void BrowserPane::Print(const std::string& header, const std::string& footer) {
     if (impl_->printer)
         return; // one print at a time

@@ -43,6 +43,7 @@ class BrowserPane : public QWebEngineView, public Browser {
     std::string Title() const override;
     void CallTbxOpen(const std::string& xml) override;
     void Print(const std::string& header, const std::string& footer) override;
+    void CopySelection() override;
 
     // Prints the page on `printer` (already set up; no dialog) with the header and footer
     // text on every sheet; printFinished tells when it is done. The printer is kept for this
