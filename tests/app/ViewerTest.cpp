@@ -6,8 +6,12 @@
 #include "platform/PrivateTempDir.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -129,6 +133,65 @@ TEST_F(ViewerTest, EmptyStateShowsTheDefaultPageAndDisablesCatalogCommands) {
     EXPECT_EQ(window.Logic().Tree().FirstRoot()->Text(), "No Catalog loaded");
     EXPECT_TRUE(PageShows("ORX Zavizedu"));
     EXPECT_FALSE(window.Logic().ButtonStates().remove);
+}
+
+TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
+    window.Logic().AddFile(SAMPLE_CATALOG, true);
+    const std::string root = window.Logic().Catalogs().Item(1).Key();
+    ASSERT_TRUE(PageShows("Meridian Fasteners"));
+    MainWindow& logic = window.Logic();
+    for (const char* key : {"", ":1000:", ":1000::1100:"})
+        logic.ExpandNode(logic.Tree().Find(root + key));
+    TreeNode* family = logic.Tree().Find(root + ":1000::1100::1110:");
+    ASSERT_NE(family, nullptr);
+    logic.Tree().Select(family);
+    logic.NodeClick(family);
+    ASSERT_TRUE(PageShows("ISO 7045"));
+    const QString label = QString::fromStdString(family->Text());
+
+    // Copy with the tree focused copies the label; Copy Special the catalog's own text.
+    window.activateWindow();
+    window.Tree().setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return window.Tree().hasFocus(); }, 5000));
+    QApplication::clipboard()->setText("before");
+    logic.CopySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), label);
+    logic.mnuSpecial_Click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("7045Z-M3X6\tPan head screw"))
+        << QApplication::clipboard()->text().toStdString();
+    // A section has no Copy Special text: the clipboard keeps what it had.
+    TreeNode* section = logic.Tree().Find(root + ":1000:");
+    logic.Tree().Select(section);
+    logic.NodeClick(section);
+    QApplication::clipboard()->setText("kept");
+    logic.mnuSpecial_Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+
+    // Print: the dialog's output goes to a PDF file; every sheet carries the node's text at
+    // its top and at its bottom.
+    logic.Tree().Select(family);
+    logic.NodeClick(family);
+    ASSERT_TRUE(PageShows("ISO 7045"));
+    PrivateTempDir folder;
+    const QString output = QString::fromStdString(folder.Path() + "/printed.pdf");
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(output);
+        dialog->done(QDialog::Accepted);
+    });
+    QSignalSpy finished(&window.Detail(), &BrowserPane::printFinished);
+    logic.IPrint(window.Detail());
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(finished.takeFirst().at(0).toBool());
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(output), QPdfDocument::Error::None);
+    ASSERT_GE(printed.pageCount(), 1);
+    for (int page = 0; page < printed.pageCount(); ++page) {
+        const QString text = printed.getAllText(page).text();
+        EXPECT_EQ(text.count(label), 2) << "page " << page << ": " << text.toStdString();
+    }
 }
 
 TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
