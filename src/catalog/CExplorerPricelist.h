@@ -102,7 +102,7 @@ class CExplorerPricelist {
     void HandleUserDate(xmlNodePtr userDate);
     void HandleHelp(xmlNodePtr help);
     void SaveSupportFile(const CSupport& support, const std::string& bytes);
-    static std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text);
+    std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text) const;
     // The object index of the data document, built on first use.
     ObjectIndex& Objects() const;
     // An id path from our own code through the index, anything else through libxml2.

@@ -1,5 +1,7 @@
 #include "platform/XmlLibrary.h"
 
+#include "platform/XslDocuments.h"
+
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -33,6 +35,7 @@ void EnsureXmlLibrary() {
         xmlSetGenericErrorFunc(nullptr, Silent);
         xmlSetStructuredErrorFunc(nullptr, SilentStructured);
         xsltSetGenericErrorFunc(nullptr, Silent);
+        InstallXslDocumentLoader();
         exsltRegisterAll();
         // Stylesheets written for the Windows processor use msxsl:node-set.
         xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar*>("node-set"),

@@ -1,8 +1,10 @@
 #include "platform/XslTemplate.h"
 
 #include "platform/XmlLibrary.h"
+#include "platform/XslDocuments.h"
 
 #include <libxml/HTMLtree.h>
+#include <libxml/uri.h>
 #include <libxml/xpath.h>
 #include <libxslt/extensions.h>
 #include <libxslt/imports.h>
@@ -26,11 +28,19 @@ const xmlChar* X(const char* s) {
 }
 
 // Stylesheets come inside catalogs: they may not write files, create directories or use the
-// network, and may not read files either (document() of a local path).
+// network; document() reads only files inside the template's readable folders (the document
+// loader checks the place again before it reads).
+int ReadFileCheck(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
+    if (ctxt == nullptr || ctxt->_private == nullptr || value == nullptr)
+        return 0;
+    const auto* folders = static_cast<const std::vector<std::string>*>(ctxt->_private);
+    return ReadablePath(value, *folders).empty() ? 0 : 1;
+}
+
 xsltSecurityPrefsPtr SecurityPrefs() {
     static xsltSecurityPrefsPtr prefs = [] {
         xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, ReadFileCheck);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
@@ -166,6 +176,11 @@ XslTemplate::XslTemplate(std::unique_ptr<XmlDocument> document) : document_(std:
 
 XslTemplate::~XslTemplate() = default;
 
+void XslTemplate::SetReadableFolders(std::vector<std::string> folders) {
+    readableFolders_ = std::move(folders);
+    compiled_.reset(); // the base address is fixed when compiling
+}
+
 void XslTemplate::Compile() const {
     if (compiled_)
         return;
@@ -175,6 +190,11 @@ void XslTemplate::Compile() const {
     xmlDocPtr copy = xmlCopyDoc(document_->Handle(), 1);
     if (copy == nullptr)
         throw std::bad_alloc();
+    // Relative addresses in document() start from the first readable folder.
+    if (!readableFolders_.empty()) {
+        xmlFree(const_cast<xmlChar*>(copy->URL));
+        copy->URL = xmlPathToURI(X((readableFolders_.front() + "/").c_str()));
+    }
     xsltStylesheetPtr style = xsltParseStylesheetDoc(copy);
     if (style == nullptr) {
         xmlFreeDoc(copy);
@@ -223,6 +243,7 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     if (!ctxt)
         throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(SecurityPrefs(), ctxt.get());
+    ctxt->_private = const_cast<std::vector<std::string>*>(&readableFolders_);
     ctxt->initialContextDoc = doc;
     ctxt->initialContextNode = input;
     ctxt->outputFile = nullptr;

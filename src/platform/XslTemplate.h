@@ -28,6 +28,11 @@ class XslTemplate {
 
     const XmlDocument& Document() const { return *document_; }
 
+    // The folders whose files document() may read (none by default); a relative address
+    // in document() is taken from the first of them.
+    void SetReadableFolders(std::vector<std::string> folders);
+    const std::vector<std::string>& ReadableFolders() const { return readableFolders_; }
+
     // Runs the stylesheet with `input` as the starting node: template matching begins at that
     // node while absolute paths still see its whole document. Parameters are passed as
     // strings. Returns the serialised output as UTF-8 text. Throws XsltError.
@@ -37,6 +42,7 @@ class XslTemplate {
     void Compile() const;
 
     std::unique_ptr<XmlDocument> document_;
+    std::vector<std::string> readableFolders_;
     struct Compiled;
     mutable std::unique_ptr<Compiled> compiled_;
 };

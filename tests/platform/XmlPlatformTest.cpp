@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace zv {
 namespace {
 
@@ -64,27 +66,72 @@ TEST(XmlDocumentTest, ExternalEntitiesAndDtdsAreNotLoaded) {
     EXPECT_FALSE(document->LoadXml(bomb));
 }
 
-TEST(XslTemplateTest, StylesheetsCannotReadOrWriteFiles) {
+TEST(XslTemplateTest, DocumentReadsOnlyInsideItsFoldersAndNothingIsWritten) {
     PrivateTempDir dir;
+    const std::string catalog = dir.Path() + "/catalog folder";
+    const std::string support = dir.Path() + "/support";
+    for (const std::string& folder : {catalog, support, catalog + "/sub"})
+        MakePrivateDirectory(folder);
+    WriteNewFile(catalog + "/prices.xml", "<s>PRICES</s>");
+    WriteNewFile(catalog + "/sub/more.xml", "<s>MORE</s>");
+    WriteNewFile(support + "/extra.xml", "<s>EXTRA</s>");
     WriteNewFile(dir.Path() + "/secret.xml", "<s>SECRET</s>");
+    WriteNewFile(catalog + "/entity.xml",
+                 "<!DOCTYPE s [<!ENTITY x SYSTEM \"" + dir.Path() + "/secret.xml\">]><s>&x;</s>");
+    ASSERT_EQ(symlink((dir.Path() + "/secret.xml").c_str(), (catalog + "/link.xml").c_str()), 0);
     auto input = NewParser();
     ASSERT_TRUE(input->LoadXml("<a/>"));
-    auto reader = Sheet("<xsl:template match=\"/\"><xsl:value-of select=\"document('" + dir.Path() +
-                        "/secret.xml')\"/></xsl:template>");
-    std::string out;
-    try {
-        out = reader->Transform(input->DocumentElement(), {});
-    } catch (const XsltError&) {
+    auto read = [&](const std::string& address, bool withFolders = true) {
+        auto sheet = Sheet("<xsl:template match=\"a\"><xsl:value-of select=\"document('" + address +
+                           "')\"/></xsl:template>");
+        if (withFolders)
+            sheet->SetReadableFolders({catalog, support});
+        try {
+            return sheet->Transform(input->DocumentElement(), {});
+        } catch (const XsltError&) {
+            return std::string("error");
+        }
+    };
+    struct Case {
+        std::string address;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"prices.xml", true}, // relative to the catalog's folder
+        {catalog + "/prices.xml", true},
+        {"file://" + catalog + "/prices.xml", true},
+        {"sub/more.xml", true},
+        {support + "/extra.xml", true},
+        {dir.Path() + "/secret.xml", false},
+        {"../secret.xml", false},
+        {"sub/../../secret.xml", false},
+        {"link.xml", false}, // a link out of the folder
+        {"/etc/passwd", false},
+        {"http://localhost/x.xml", false},
+        {"entity.xml", true}, // read, but its external entity is not
+    };
+    for (const Case& c : cases) {
+        const std::string out = read(c.address);
+        EXPECT_EQ(out.find("SECRET"), std::string::npos) << c.address;
+        EXPECT_EQ(out.find("root:"), std::string::npos) << c.address;
+        if (c.readable)
+            EXPECT_NE(out, "error") << c.address;
+        else
+            EXPECT_TRUE(out.empty() || out == "error") << c.address << ": " << out;
     }
-    EXPECT_EQ(out.find("SECRET"), std::string::npos);
+    EXPECT_NE(read("prices.xml").find("PRICES"), std::string::npos);
+    EXPECT_NE(read(support + "/extra.xml").find("EXTRA"), std::string::npos);
+    // Without folders nothing is read.
+    EXPECT_EQ(read(catalog + "/prices.xml", false).find("PRICES"), std::string::npos);
 
-    auto writer = Sheet("<xsl:template match=\"/\"><exsl:document href=\"" + dir.Path() +
+    auto writer = Sheet("<xsl:template match=\"a\"><exsl:document href=\"" + catalog +
                         "/written.txt\" method=\"text\">x</exsl:document></xsl:template>");
+    writer->SetReadableFolders({catalog});
     try {
         writer->Transform(input->DocumentElement(), {});
     } catch (const XsltError&) {
     }
-    EXPECT_FALSE(FileExists(dir.Path() + "/written.txt"));
+    EXPECT_FALSE(FileExists(catalog + "/written.txt"));
 }
 
 TEST(XslTemplateTest, EndlessRecursionIsAnErrorAndTheSheetStaysUsable) {
