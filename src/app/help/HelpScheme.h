@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+
+class QUrl;
+
+namespace zv {
+
+class HelpSource;
+
+// Serves the entries of one help source to the help window's pages under its own scheme, so
+// that relative links, style sheets and pictures inside a help file resolve to its entries.
+class HelpScheme : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+
+  public:
+    static constexpr const char* kName = "zvhelp";
+
+    // Once, before the application object exists.
+    static void Register();
+    // The address of `path` ("/dir/page.htm") of the source.
+    static QUrl Address(const std::string& path);
+
+    HelpScheme(std::unique_ptr<HelpSource> source, QObject* parent);
+    ~HelpScheme() override;
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  private:
+    std::unique_ptr<HelpSource> source_;
+};
+
+} // namespace zv

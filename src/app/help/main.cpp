@@ -1,0 +1,28 @@
+// zavizedu-help: the help window of the catalog viewer. `zavizedu-help FILE` shows a compiled
+// help file (.chm) or an HTML page.
+#include "app/help/HelpScheme.h"
+#include "app/help/HelpWindow.h"
+#include "app/help/TermSignal.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // Both must happen before the application object exists.
+    zv::HelpScheme::Register();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Tabulon Software Inc.");
+    QCoreApplication::setApplicationName("ORX Zavizedu Help");
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: zavizedu-help FILE\n");
+        return 2;
+    }
+    zv::TermSignal term;
+    zv::HelpWindow window(arguments[1]);
+    QObject::connect(&term, &zv::TermSignal::received, &window, &QWidget::close);
+    window.show();
+    return app.exec();
+}
