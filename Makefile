@@ -12,7 +12,7 @@ ROOTENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
 # Debian packages the project builds and tests with (see README for why each is there).
 PACKAGES := cmake g++ pkg-config make \
             qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
-            libxml2-dev libxslt1-dev zlib1g-dev libchm-dev \
+            libxml2-dev libxslt1-dev zlib1g-dev libchm-dev fp-utils-3.2.2 \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info
 
