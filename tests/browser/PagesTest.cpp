@@ -81,6 +81,17 @@ TEST_F(BrowserTest, PagesReadNothingOutsideTheCatalogFolders) {
                            "catch (e) { return false; } })()")
                 .arg(QStringLiteral("'%1'").arg(QString::fromStdString(c.address)));
         EXPECT_EQ(Eval(Detail(), script).toBool(), c.readable) << c.address;
+        // fetch() answers later; the page notes what it got. (Qt 6.4 offers fetch() on no
+        // scheme of the program's own, so only the refusals are worth asking.)
+        if (c.readable)
+            continue;
+        Eval(Detail(), QStringLiteral("window.__got = undefined; fetch('%1').then(r => r.ok ? "
+                                      "r.text() : 'refused').then(t => { window.__got = t; }, "
+                                      "() => { window.__got = 'refused'; });")
+                           .arg(QString::fromStdString(c.address)));
+        ASSERT_TRUE(WaitUntil([] { return Eval(Detail(), "window.__got !== undefined").toBool(); }))
+            << c.address;
+        EXPECT_EQ(Eval(Detail(), "window.__got").toString(), "refused") << c.address;
     }
     // Nor as a page of its own, through a link.
     ASSERT_TRUE(
