@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppSettings.h"
+#include "app/HelpLauncher.h"
 #include "app/NavTreeModel.h"
 #include "app/ToolbarIcons.h"
 #include "app/browser/BrowserPane.h"
@@ -8,6 +9,7 @@
 #include "app/frmSplash.h"
 #include "app/frmUser.h"
 #include "catalog/IsTrue.h"
+#include "platform/ChildProcesses.h"
 #include "search/SaxLookup.h"
 #include "search/frmFind.h"
 
@@ -28,6 +30,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -78,6 +82,7 @@ bool StoredBoolean(const QVariant& value, const char* name) {
 frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* parent)
     : QMainWindow(parent), settings_(settings), tempDir_(tempDir) {
     setObjectName("frmMain");
+    help_ = new HelpLauncher(this);
     CreateControls();
     logic_ = std::make_unique<MainWindow>(*this, *TbxDetail1_, tempDir_);
     user_ = std::make_unique<frmUser>(
@@ -202,9 +207,9 @@ void frmMain::CreateMenus() {
     }
 
     QMenu* help = menuBar()->addMenu("&Help");
-    mnuContents_ = help->addAction("&Contents");
+    mnuContents_ = help->addAction("&Contents", this, [this] { help_->ShowHelp(); });
     mnuContents_->setShortcut(QKeySequence(Qt::Key_F1));
-    mnuCustom_ = help->addAction("&Help");
+    mnuCustom_ = help->addAction("&Help", this, [this] { ShowCatalogHelp(); });
     help->addSeparator();
     mnuAbout_ = help->addAction("&About", this, [this] {
         frmSplash about(frmSplash::Use::About, this);
@@ -532,9 +537,25 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (find_)
         find_->close(); // a running search is told to stop before the catalogs go
     hide();
-    TbxDetail1_->stop();
     logic_->ClearPricelists(); // each catalog deletes its support directory
+    help_->CloseHelp();
+    TbxDetail1_->stop();
+    // Help windows and anything else started from here end with the program; the browser
+    // engine's own helper processes are ended by the engine itself.
+    KillChildProcesses(::getpid(), 1500, {"QtWebEngineProc"});
     event->accept();
+}
+
+void frmMain::ShowCatalogHelp() {
+    const CExplorerPricelist* catalog =
+        logic_->Catalogs().Count() > 0 ? logic_->CurrentCatalog() : nullptr;
+    if (catalog == nullptr || catalog->HelpFile().empty())
+        return;
+    const std::string& path = catalog->Path();
+    const size_t slash = path.rfind('/');
+    help_->ShowCatalogHelp(
+        QString::fromStdString(slash == std::string::npos ? "." : path.substr(0, slash)),
+        QString::fromStdString(catalog->HelpFile()));
 }
 
 MessageAnswer frmMain::ShowMessage(const std::string& text, MessageButtons buttons,

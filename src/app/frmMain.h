@@ -23,6 +23,7 @@ namespace zv {
 
 class AppSettings;
 class BrowserPane;
+class HelpLauncher;
 class NavTreeModel;
 class frmFind;
 class frmUser;
@@ -72,6 +73,8 @@ class frmMain : public QMainWindow, public Shell {
     void CreateControls();
     // Drags the node under the last press out of the tree.
     void DragOut();
+    // Help, the current catalog's own help item: a new help window on each click.
+    void ShowCatalogHelp();
     void CreateMenus();
     void CreateToolbar();
     void LoadSettings();
@@ -128,9 +131,10 @@ class frmMain : public QMainWindow, public Shell {
     QAction* tbFind_ = nullptr;
     QAction* tbCopy_ = nullptr;
 
-    long splitPos_ = 3000;     // twips: the tree pane's width
-    int lastSplitterX_ = 0;    // pixels, in the window
-    QPoint pressPos_;          // where the last press on the tree was
+    long splitPos_ = 3000;  // twips: the tree pane's width
+    int lastSplitterX_ = 0; // pixels, in the window
+    QPoint pressPos_;       // where the last press on the tree was
+    HelpLauncher* help_ = nullptr;
     int storedState_ = 0;      // 0 normal, 1 minimised, 2 maximised
     bool syncingView_ = false; // the view follows the tree; its signals are not the user's
     int busyDepth_ = 0;

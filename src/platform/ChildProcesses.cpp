@@ -173,11 +173,14 @@ std::vector<pid_t> GetProcessNames(pid_t parent, std::vector<std::string>* names
     return children;
 }
 
-int KillChildProcesses(pid_t parent, int graceMilliseconds) {
+int KillChildProcesses(pid_t parent, int graceMilliseconds,
+                       const std::vector<std::string>& spared) {
     std::vector<Target> targets;
     for (ProcessEntry& process : ListProcesses()) {
         // A zombie has ended already; it only waits to be reaped by whoever started it.
         if (process.parent != parent || process.state == 'Z' || process.state == 'X')
+            continue;
+        if (std::find(spared.begin(), spared.end(), process.name) != spared.end())
             continue;
         UniqueFd pidfd(PidfdOpen(process.pid));
         if (pidfd.Get() < 0 && errno != ENOSYS)

@@ -31,7 +31,9 @@ std::vector<pid_t> GetProcessNames(pid_t parent, std::vector<std::string>* names
 // Ends the direct children of `parent` (not their own children): each is asked with SIGTERM
 // and, if it is still running after `grace`, killed. Children that have already ended or that
 // cannot be signalled are skipped; nothing is reported. Reaping stays with whoever started
-// them. Returns how many children were signalled.
-int KillChildProcesses(pid_t parent, int graceMilliseconds = 1500);
+// them. Children whose command name is among `spared` are left alone. Returns how many
+// children were signalled.
+int KillChildProcesses(pid_t parent, int graceMilliseconds = 1500,
+                       const std::vector<std::string>& spared = {});
 
 } // namespace zv

@@ -151,6 +151,28 @@ TEST(ChildProcesses, EndsDirectChildrenOnly) {
     fs::remove_all(folder);
 }
 
+TEST(ChildProcesses, SparedNamesAreLeftRunning) {
+    const fs::path sleep = SleepProgram();
+    ASSERT_FALSE(sleep.empty());
+    const pid_t spared = Spawn(sleep, {"sleep", "30"});
+    const pid_t ended = Spawn("/bin/sh", {"sh", "-c", "sleep 30; true"}); // stays "sh"
+    // Names count only once the children run their programs.
+    auto named = [](pid_t pid, const std::string& name) {
+        for (const ProcessEntry& entry : ListProcesses())
+            if (entry.pid == pid)
+                return entry.name == name;
+        return false;
+    };
+    for (int tries = 0; tries < 200 && !(named(spared, "sleep") && named(ended, "sh")); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(KillChildProcesses(::getpid(), 300, {"sleep"}), 1);
+    const int status = StatusWhenEnded(ended, std::chrono::milliseconds(0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(Running(spared));
+    ::kill(spared, SIGKILL);
+    StatusWhenEnded(spared, std::chrono::milliseconds(1000));
+}
+
 TEST(ChildProcesses, NothingToEnd) {
     // A process without children, and ended children waiting to be reaped, are left alone.
     const pid_t quick = Spawn("/bin/true", {"true"});

@@ -190,7 +190,8 @@ TEST(HelpLauncher, OneProgramHelpWindowAndNoneLeftAfterShutdown) {
     // Shutdown: the program's help is asked to close, then every child is ended.
     launcher.CloseHelp();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Alive(programHelp); }, 15000));
-    EXPECT_FALSE(launcher.IsHelpOpen());
+    // The launcher learns of the end through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.IsHelpOpen(); }, 5000));
     KillChildProcesses(::getpid());
     for (pid_t viewer : viewers)
         EXPECT_FALSE(Alive(viewer)) << viewer;
