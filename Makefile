@@ -60,3 +60,25 @@ bench: configure
 
 clean:
 	rm -rf $(BUILD)
+
+# Fuzzing with libFuzzer and the address and undefined-behaviour sanitizers, in a build folder
+# of its own (clang): each target runs FUZZ_SECONDS, one after the other, from a working
+# corpus seeded with the seeds and the regressions; crashes are left in build-fuzz/artifacts.
+FUZZ_BUILD    ?= build-fuzz
+FUZZ_SECONDS  ?= 600
+FUZZ_TARGETS  := catalog_load tbx_address group_file side_data user_data
+FUZZ_PACKAGES := clang libclang-rt-dev
+
+.PHONY: fuzz
+fuzz:
+	$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAVIZEDU_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@status=0; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	    -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$t/ \
+	    $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/fuzz/seeds/$$t fuzz/seeds/$$t \
+	    $$(test -d fuzz/regressions/$$t && echo fuzz/regressions/$$t) || status=1; \
+	done; exit $$status
