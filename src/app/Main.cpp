@@ -50,6 +50,8 @@ int Main(QApplication& app) {
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmSplash> splash;
     try {
+        // What crashed runs left in the temporary location goes before this run adds its own.
+        RemoveAbandonedTempDirs();
         tempDir = std::make_unique<PrivateTempDir>();
         std::unique_ptr<QLockFile> instance = TakeInstanceLock();
         if (!instance) {

@@ -1,22 +1,24 @@
 // zavizedu-cli: inspect, validate, pack and render catalogs without a screen.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "platform/PrivateTempDir.h"
 
 #include <iostream>
 #include <map>
 
 namespace {
 
-const char* const kUsage = "usage: zavizedu-cli COMMAND ...\n"
-                           "  info CATALOG... [--globals TEXT]\n"
-                           "  children CATALOG [XPATH] [--globals TEXT] [--raw]\n"
-                           "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
-                           "  unpack CATALOG OUT_DIR\n"
-                           "  packside XML OUT.tbr\n"
-                           "  script [FILE]\n"
-                           "  search CATALOG... --attribute LABEL --comparison COMPARISON --text TEXT"
-                           " [--globals TEXT]\n"
-                           "  lookup CATALOG --saxpath PATH --saxtag TAG --saxtext TEXT\n";
+const char* const kUsage =
+    "usage: zavizedu-cli COMMAND ...\n"
+    "  info CATALOG... [--globals TEXT]\n"
+    "  children CATALOG [XPATH] [--globals TEXT] [--raw]\n"
+    "  pack SOURCE_DIR OUT.tbe [--compress-control]\n"
+    "  unpack CATALOG OUT_DIR\n"
+    "  packside XML OUT.tbr\n"
+    "  script [FILE]\n"
+    "  search CATALOG... --attribute LABEL --comparison COMPARISON --text TEXT"
+    " [--globals TEXT]\n"
+    "  lookup CATALOG --saxpath PATH --saxtag TAG --saxtext TEXT\n";
 
 } // namespace
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
+    // What crashed runs left in the temporary location goes before this run adds its own.
+    zv::RemoveAbandonedTempDirs();
     try {
         return commands.at(argv[1])(args);
     } catch (const zv::cli::UsageError& e) {

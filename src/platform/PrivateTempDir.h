@@ -6,6 +6,8 @@ namespace zv {
 
 // A directory private to this user and this run (mode 0700, unique name) inside the user's
 // temporary location ($TMPDIR or /tmp); removed with everything in it when the object goes.
+// While the run lives it holds a lock on the directory's ".lock" file, so that a later run
+// can tell the directory of a run that ended without removing it.
 class PrivateTempDir {
   public:
     PrivateTempDir(); // throws std::runtime_error
@@ -17,7 +19,13 @@ class PrivateTempDir {
 
   private:
     std::string path_;
+    int lockFd_ = -1;
 };
+
+// Removes the private temporary directories that runs of this user left behind when they
+// ended without cleaning up (a crash, a kill): only directories of ours, owned by this user,
+// whose lock no living run holds.
+void RemoveAbandonedTempDirs();
 
 // Creates a fresh private directory (mode 0700); an existing real directory is reused, a
 // link or file at that name is refused. Throws std::runtime_error.
