@@ -49,7 +49,9 @@ std::vector<std::string> ListTree(const std::string& dir) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        names.push_back(std::filesystem::relative(it->path(), dir).string());
+        std::string name = std::filesystem::relative(it->path(), dir).string();
+        if (name != ".lock") // the private directory's own lock, not written by the code tested
+            names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;

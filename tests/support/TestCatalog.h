@@ -41,7 +41,8 @@ class TestCatalogs {
 std::string SimpleControl(const std::string& extra = "");
 std::vector<Block> SimpleBlocks(const std::string& data);
 
-// Every file name below a directory, relative to it, sorted.
+// Every file name below a directory, relative to it, sorted; a private directory's own lock
+// file left out.
 std::vector<std::string> ListTree(const std::string& dir);
 
 } // namespace zv::test
