@@ -1,0 +1,178 @@
+// Catalogs made to do harm, opened and shown as a person would: each ends in its expected
+// outcome (a message, or a page without what it reached for), nothing is written outside the
+// program's own directories, and the window stays usable.
+#include "window/WindowFixture.h"
+
+#include "platform/Files.h"
+
+#include <algorithm>
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+std::string Sheet(const std::string& body) {
+    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+           "<xsl:output method=\"html\"/>" +
+           body + "</xsl:stylesheet>";
+}
+
+class HostileCatalogTest : public WindowTest {
+  protected:
+    // A catalog with one view whose stylesheet is `view`, support entries `supports`.
+    std::string Hostile(const std::string& name, const std::string& data, const std::string& view,
+                        const std::string& supports = "") {
+        const std::string control =
+            SimpleControl("<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"3\"/>"
+                          "</VIEW></VIEWS>" +
+                          supports);
+        // The outline's root copies the data's root element, so the view finds it.
+        std::vector<Block> blocks = {
+            {1, data, true},
+            {2,
+             Sheet("<xsl:template match=\"*\"><T><xsl:copy><xsl:copy-of select=\"@*\"/>"
+                   "</xsl:copy></T></xsl:template>"),
+             false},
+            {3, view, false}};
+        blocks.push_back({4, "x", false});
+        return files.Build(name, control, blocks);
+    }
+    // Everything in the test's folder outside the program's temporary directory.
+    std::vector<std::string> Outside() {
+        std::vector<std::string> names;
+        for (const std::string& name : ListTree(files.Dir()))
+            if (name.rfind("temp", 0) != 0)
+                names.push_back(name);
+        return names;
+    }
+    // Opens the catalog; the messages it gave.
+    std::vector<std::string> Open(const std::string& path) {
+        screen.Take();
+        window.AddFile(path, true);
+        return screen.Starting("message|");
+    }
+};
+
+TEST_F(HostileCatalogTest, BrokenOrOverreachingFilesEndInAMessage) {
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<a>";
+    std::string laughs = "<!DOCTYPE R [<!ENTITY l0 \"lollollollollollollollollollol\">";
+    for (int i = 1; i < 12; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int r = 0; r < 10; ++r)
+                refs += "&l" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "\">";
+    laughs += "]><R OBJECTID=\"1\">&l11;</R>";
+    const std::string plain = Sheet("<xsl:template match=\"*\"><p>page</p></xsl:template>");
+    const std::string corrupted = "The catalog data is corrupted and connot be loaded.";
+    const std::string unexpected = "An unexpected error occurred.";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"data nested 100,000 deep", Hostile("nested.tbe", nested, plain), corrupted},
+        {"entity expansion", Hostile("laughs.tbe", laughs, plain), corrupted},
+        {"support name climbing out",
+         Hostile("climb.tbe", "<R OBJECTID=\"1\"/>", plain,
+                 "<SUPPORT><FILE SRC=\"../../escaped.txt\" ID=\"4\"/></SUPPORT>"),
+         unexpected},
+        {"absolute support name",
+         Hostile("absolute.tbe", "<R OBJECTID=\"1\"/>", plain,
+                 "<SUPPORT><FILE SRC=\"" + files.Dir() + "/absolute.txt\" ID=\"4\"/></SUPPORT>"),
+         unexpected},
+        {"backslash support name climbing out",
+         Hostile("backslash.tbe", "<R OBJECTID=\"1\"/>", plain,
+                 "<SUPPORT><FILE SRC=\"..\\..\\escaped.txt\" ID=\"4\"/></SUPPORT>"),
+         unexpected},
+        {"not a catalog", files.Write("garbage.tbe", std::string(4096, '\xff')),
+         "Invalid file header."},
+    };
+    const std::vector<std::string> before = Outside();
+    for (const Case& c : cases) {
+        const std::vector<std::string> messages = Open(c.path);
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0], "message|Tabulon Software Inc.\\ORX Zavizedu|exclamation|There were "
+                               "errors loading " +
+                                   c.path + "\r\n" + c.message)
+            << c.name;
+        EXPECT_EQ(window.Catalogs().Count(), 0) << c.name;
+        EXPECT_EQ(window.Tree().FirstRoot()->Key(), "K") << c.name;
+    }
+    EXPECT_EQ(Outside(), before);
+    EXPECT_THAT(ListTree(files.TempDir()), IsEmpty()); // every support directory went again
+}
+
+TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
+    files.Write("secret.xml", "<s>SECRET</s>");
+    const std::string data = "<!DOCTYPE R [<!ENTITY x SYSTEM \"" + files.Dir() +
+                             "/secret.xml\">]><R OBJECTID=\"1\">&x;</R>";
+    // Each stylesheet either fails as a whole (no page) or gives the page `page`.
+    struct Case {
+        const char* name;
+        std::string view;
+        std::string page;
+    };
+    const std::vector<Case> cases = {
+        {"document() of /etc/passwd",
+         Sheet("<xsl:template match=\"*\"><p><xsl:value-of "
+               "select=\"document('/etc/passwd')\"/>|<xsl:value-of "
+               "select=\"document('file:///etc/passwd')\"/></p></xsl:template>"),
+         ""},
+        {"document() outside the catalog's folder",
+         Sheet("<xsl:template match=\"*\"><p><xsl:value-of "
+               "select=\"document('../secret.xml')\"/></p></xsl:template>"),
+         ""},
+        {"endless recursion",
+         Sheet("<xsl:template match=\"*\"><xsl:call-template name=\"r\"/>"
+               "</xsl:template><xsl:template name=\"r\"><p/>"
+               "<xsl:call-template name=\"r\"/></xsl:template>"),
+         ""},
+        {"writing a file",
+         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+         "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+         "<xsl:template match=\"*\"><exsl:document href=\"" +
+             files.Dir() +
+             "/written.txt\" method=\"text\">x</exsl:document><p>after</p>"
+             "</xsl:template></xsl:stylesheet>",
+         ""},
+        {"the data's external entity",
+         Sheet("<xsl:template match=\"*\"><p>[<xsl:value-of "
+               "select=\".\"/>]</p></xsl:template>"),
+         "write|<p>[]</p>\n"},
+    };
+    // The catalogs live one folder down, so that "../secret.xml" points outside their folder.
+    MakePrivateDirectory(files.Dir() + "/catalogs");
+    const std::vector<std::string> before = Outside();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "catalogs/c" + std::to_string(n++) + ".tbe";
+        Open(Hostile(name, data, c.view));
+        ASSERT_EQ(window.Catalogs().Count(), 1) << c.name;
+        // Shown on opening; a click on the node in the tree afterwards must not fail either.
+        TreeNode* root = window.Tree().FirstRoot();
+        window.Tree().Select(root);
+        window.NodeClick(root);
+        const std::vector<std::string> writes = screen.Starting("write|");
+        if (c.page.empty())
+            EXPECT_THAT(writes, IsEmpty()) << c.name;
+        else
+            EXPECT_THAT(writes, ::testing::ElementsAre(c.page)) << c.name;
+    }
+    // Only the catalogs themselves were added.
+    std::vector<std::string> added = Outside();
+    added.erase(std::remove_if(added.begin(), added.end(),
+                               [](const std::string& f) { return f.rfind("catalogs/", 0) == 0; }),
+                added.end());
+    EXPECT_EQ(added, before);
+    EXPECT_FALSE(FileExists(files.Dir() + "/written.txt"));
+}
+
+} // namespace
+} // namespace zv::test
