@@ -16,7 +16,7 @@ PACKAGES := cmake g++ pkg-config make \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test test-sanitize run bench clean
 
 all: build
 
@@ -37,8 +37,23 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Every test twice: the normal build, then a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of its own, where any report fails its test.
+# (The browser engine inside Qt WebEngine, not built for the sanitizer, deletes objects through
+# a base of another size, so that one check is off.)
+SAN_BUILD ?= build-sanitize
+SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:new_delete_type_mismatch=0 \
+             LSAN_OPTIONS=suppressions=$(abspath tests/sanitizer/lsan.supp):print_suppressions=0 \
+             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZAVIZEDU_WERROR=ON -DZAVIZEDU_SANITIZE=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Opens the sample catalog in the viewer; without a display it renders offscreen and leaves
 # a screenshot of the window.
@@ -59,7 +74,7 @@ bench: configure
 	$(BUILD)/bench/bench_sidedata
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)
 
 # Fuzzing with libFuzzer and the address and undefined-behaviour sanitizers, in a build folder
 # of its own (clang): each target runs FUZZ_SECONDS, one after the other, from a working

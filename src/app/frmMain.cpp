@@ -92,8 +92,8 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     connect(&user_->Pane2(), &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
         logic_->BeforeNavigate(url.toStdString(), user_->Pane2());
     });
-    model_ = new NavTreeModel(logic_->Tree(), logic_->Images(), this);
-    tv_->setModel(model_);
+    model_ = std::make_unique<NavTreeModel>(logic_->Tree(), logic_->Images(), this);
+    tv_->setModel(model_.get());
     ConnectTree();
     CreateMenus();
     CreateToolbar();
@@ -238,7 +238,7 @@ void frmMain::CreateToolbar() {
 }
 
 void frmMain::ConnectTree() {
-    connect(model_, &NavTreeModel::expansionChanged, this,
+    connect(model_.get(), &NavTreeModel::expansionChanged, this,
             [this](const QModelIndex& index, bool expanded) {
                 if (tv_->isExpanded(index) == expanded)
                     return;
@@ -246,7 +246,7 @@ void frmMain::ConnectTree() {
                 tv_->setExpanded(index, expanded);
                 syncingView_ = false;
             });
-    connect(model_, &NavTreeModel::selectionChanged, this, [this](const QModelIndex& index) {
+    connect(model_.get(), &NavTreeModel::selectionChanged, this, [this](const QModelIndex& index) {
         syncingView_ = true;
         tv_->setCurrentIndex(index);
         if (index.isValid())

@@ -101,7 +101,9 @@ class frmMain : public QMainWindow, public Shell {
     QLabel* simpleText_ = nullptr;
     QProgressBar* Progress_ = nullptr;
     std::unique_ptr<MainWindow> logic_;
-    NavTreeModel* model_ = nullptr;
+    // Listens to the logic's tree, so it goes before logic_ (members die in reverse order,
+    // before Qt deletes the window's children), also when the constructor throws.
+    std::unique_ptr<NavTreeModel> model_;
     std::unique_ptr<frmUser> user_;
     QPointer<frmFind> find_; // deletes itself when closed
     QTimer tmrMisc_;
