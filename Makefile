@@ -94,6 +94,7 @@ fuzz:
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
 	    -artifact_prefix=$(abspath $(FUZZ_BUILD))/artifacts/$$t/ \
+	    $$(test -f fuzz/$$t.dict && echo -dict=fuzz/$$t.dict) \
 	    $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/fuzz/seeds/$$t fuzz/seeds/$$t \
 	    $$(test -d fuzz/regressions/$$t && echo fuzz/regressions/$$t) || status=1; \
 	done; exit $$status
