@@ -24,12 +24,18 @@ foreach(source ${sources})
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES addresses)
+get_filename_component(sample_dir ${SAMPLE_TBE} DIRECTORY)
 set(number 0)
 foreach(address ${addresses})
   string(REPLACE "&amp;" "&" address "${address}")
+  # As the page substitution leaves it: the catalog's folder, here the sample's.
+  string(REPLACE "DATAFILEDIR" "${sample_dir}/" address "${address}")
   math(EXPR number "${number} + 1")
   file(WRITE ${OUT}/tbx_address/sample-${number} "${address}")
 endforeach()
+# A lookup in the sample's side data that finds its record (the .tbr beside the sample).
+file(WRITE ${OUT}/tbx_address/lookup "TBX://NAVIGATE=2190?SAXPATH=${sample_dir}/fasteners-stock.xml"
+     "&SAXTAG=STOCK&SAXTEXT=7045Z-M3X8&g_lang=de")
 
 set(marker "ORX Zavizedu Group File")
 file(WRITE ${OUT}/group_file/sample.tbg "${marker}=1\r\n${SAMPLE_TBE}\r\n")
