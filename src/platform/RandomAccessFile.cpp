@@ -10,7 +10,8 @@
 namespace zv {
 
 RandomAccessFile::RandomAccessFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe put where a file should be must not block the open; it is refused below.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         throw FileReadError("cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};

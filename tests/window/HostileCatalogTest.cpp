@@ -5,6 +5,8 @@
 
 #include "platform/Files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace zv::test {
@@ -38,6 +40,16 @@ class HostileCatalogTest : public WindowTest {
             {3, view, false}};
         blocks.push_back({4, "x", false});
         return files.Build(name, control, blocks);
+    }
+    std::string Pipe(const std::string& name) {
+        const std::string path = files.Dir() + "/" + name;
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    std::string Folder(const std::string& name) {
+        const std::string path = files.Dir() + "/" + name;
+        MakePrivateDirectory(path);
+        return path;
     }
     // Everything in the test's folder outside the program's temporary directory.
     std::vector<std::string> Outside() {
@@ -93,6 +105,8 @@ TEST_F(HostileCatalogTest, BrokenOrOverreachingFilesEndInAMessage) {
          unexpected},
         {"not a catalog", files.Write("garbage.tbe", std::string(4096, '\xff')),
          "Invalid file header."},
+        {"a pipe named like a catalog", Pipe("pipe.tbe"), "File doesn't exist"},
+        {"a folder named like a catalog", Folder("folder.tbe"), "File doesn't exist"},
     };
     const std::vector<std::string> before = Outside();
     for (const Case& c : cases) {
