@@ -309,8 +309,9 @@ void ScriptSession::FindClick(const std::string& argument) {
     SearchWindow* find = FindOrError();
     if (find == nullptr)
         return;
+    // A row number past the last row is a press on the empty space below the rows.
     std::optional<size_t> row = Index(argument);
-    if (!row || *row >= find->RowCount())
+    if (!row)
         Error("no result row " + argument);
     else
         find->RowMouseDown(*row);

@@ -125,8 +125,12 @@ TEST(SearchCliTest, ScriptFindSortsAndNavigates) {
               std::string::npos)
         << out.str();
 
+    // A press below the last row does nothing at all.
     out.str("");
     session.Run("findclick 3");
+    EXPECT_EQ(out.str(), "");
+
+    session.Run("findclick x");
     session.Run("findsort 5");
     session.Run("find Name|Equals|");
     EXPECT_EQ(Occurrences(out.str(), "\"event\":\"error\""), 3u) << out.str();
