@@ -9,6 +9,7 @@
 #include "app/frmSplash.h"
 #include "app/frmUser.h"
 #include "catalog/IsTrue.h"
+#include "group/PathNames.h"
 #include "platform/ChildProcesses.h"
 #include "search/SaxLookup.h"
 #include "search/frmFind.h"
@@ -551,11 +552,9 @@ void frmMain::ShowCatalogHelp() {
         logic_->Catalogs().Count() > 0 ? logic_->CurrentCatalog() : nullptr;
     if (catalog == nullptr || catalog->HelpFile().empty())
         return;
-    const std::string& path = catalog->Path();
-    const size_t slash = path.rfind('/');
-    help_->ShowCatalogHelp(
-        QString::fromStdString(slash == std::string::npos ? "." : path.substr(0, slash)),
-        QString::fromStdString(catalog->HelpFile()));
+    const std::string folder = DirectoryOfPath(catalog->Path());
+    help_->ShowCatalogHelp(QString::fromStdString(folder.empty() ? "." : folder),
+                           QString::fromStdString(catalog->HelpFile()));
 }
 
 MessageAnswer frmMain::ShowMessage(const std::string& text, MessageButtons buttons,
