@@ -44,7 +44,7 @@ class QuietShell : public Shell {
 class QuietBrowser : public Browser {
   public:
     void Write(const std::string&, CExplorerPricelist*) override {}
-    void Navigate(const std::string&) override {}
+    void Navigate(const std::string&, CExplorerPricelist*) override {}
     void NavigateDefault() override {}
     bool Loading() const override { return false; }
     void RunScript(const std::string&) override {}

@@ -383,7 +383,7 @@ int frmMain::FrameTwips() const {
 
 void frmMain::LoadSettings() {
     mntree_->setChecked(true);
-    TbxDetail1_->Navigate("about:blank");
+    TbxDetail1_->Navigate("about:blank", nullptr);
     setWindowTitle(QString::fromUtf8(MainWindow::kTitle));
     splitPos_ = StoredNumber(settings_.Get(kStartup, "Split", "3000"), "Split");
     if (splitPos_ < 200)

@@ -20,7 +20,7 @@ Browser& frmUser::Pane() {
         QEventLoop wait;
         connect(brUser_, &BrowserPane::pageLoaded, &wait, &QEventLoop::quit);
         QTimer::singleShot(5000, &wait, &QEventLoop::quit);
-        brUser_->Navigate("about:blank");
+        brUser_->Navigate("about:blank", nullptr);
         wait.exec();
     }
     return *brUser_;

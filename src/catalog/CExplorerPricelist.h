@@ -59,6 +59,12 @@ class CExplorerPricelist {
     const std::string& Key() const { return key_; }
     const std::string& Path() const { return path_; }
     const std::string& SupportDir() const { return supportDir_; }
+    // The folders whose files the catalog's pages, stylesheets and side-data links may read
+    // (by the rules of ScopedFile): the catalog file's own folder and its support directory.
+    std::vector<std::string> ReadableFolders() const;
+    // Expires when this catalog goes: lets holders of its key tell it from a later catalog
+    // that happens to get the same key.
+    std::weak_ptr<const void> Lifetime() const { return lifetime_; }
     const std::string& TagName() const { return tagName_; }
     const std::vector<CFragment>& Fragments() const { return fragments_; }
 
@@ -132,6 +138,7 @@ class CExplorerPricelist {
     bool searchable_ = false;
     std::string helpLabel_;
     std::string helpFile_;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 } // namespace zv

@@ -56,19 +56,21 @@ std::string CExplorerPricelist::SupportFilePath(const std::string& name) const {
     return supportDir_ + "/" + relative;
 }
 
+std::vector<std::string> CExplorerPricelist::ReadableFolders() const {
+    const size_t slash = path_.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+    if (folder.empty())
+        folder = "/";
+    return {folder, supportDir_};
+}
+
 std::shared_ptr<XslTemplate> CExplorerPricelist::ParseStylesheet(const std::string& text) const {
     auto document = NewParser();
     if (!document->LoadXml(text))
         return nullptr;
     auto stylesheet = std::make_shared<XslTemplate>(std::move(document));
     // document() may read files beside the catalog and its extracted support files.
-    // A catalog at the top of the file system does not open all of it.
-    const size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
-    if (folder.empty())
-        stylesheet->SetReadableFolders(std::vector<std::string>{supportDir_});
-    else
-        stylesheet->SetReadableFolders({folder, supportDir_});
+    stylesheet->SetReadableFolders(ReadableFolders());
     return stylesheet;
 }
 

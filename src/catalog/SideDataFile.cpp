@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/RandomAccessFile.h"
+#include "platform/ReadScope.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,22 +125,23 @@ bool InflateInto(const RandomAccessFile& source, NewFile& target, uint64_t expec
 
 } // namespace
 
-std::string PrepareSideData(const std::string& path, const std::string& tempDir) {
+std::string PrepareSideData(const std::string& path, const std::vector<std::string>& folders,
+                            const std::string& tempDir) {
     try {
         std::string plain = DecodeBlanks(path);
-        if (FileExists(plain))
-            return plain;
-        if (plain.size() < 4)
-            return {};
-        std::string sideData = plain.substr(0, plain.size() - 4) + ".tbr";
-        if (!FileExists(sideData))
+        if (auto file = ScopedFile(plain, folders))
+            return *file;
+        if (FileExists(plain) || plain.size() < 4)
+            return {}; // there, but not the catalog's to read
+        const auto sideData = ScopedFile(plain.substr(0, plain.size() - 4) + ".tbr", folders);
+        if (!sideData)
             return {};
         std::string target = tempDir;
         if (target.empty() || target.back() != '/')
             target += '/';
         target += kSideDataCopyName;
 
-        RandomAccessFile source(sideData);
+        RandomAccessFile source(*sideData);
         int32_t declared = source.ReadInt32At(0);
         NewFile copy(target);
         if (declared < 0 || !InflateInto(source, copy, static_cast<uint64_t>(declared)))

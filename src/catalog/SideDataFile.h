@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -11,7 +12,9 @@ inline constexpr const char* kSideDataCopyName = "Serial.xml";
 // the file itself when it exists, otherwise the document of the ".tbr" file of the same name,
 // inflated into `tempDir`/Serial.xml in place of any earlier copy. Empty when neither exists
 // or the side-data file is damaged (its zlib stream cut short, followed by other bytes or not
-// of the size its header gives).
-std::string PrepareSideData(const std::string& path, const std::string& tempDir);
+// of the size its header gives), and when the file is not one that ScopedFile lets a catalog
+// read from `folders`.
+std::string PrepareSideData(const std::string& path, const std::vector<std::string>& folders,
+                            const std::string& tempDir);
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace zv::cli {
@@ -24,7 +25,12 @@ int RunLookup(const std::vector<std::string>& args) {
         std::cerr << catalog.LoadError() << std::endl;
         return 1;
     }
-    SaxLookup(catalog, *path, *tag, *text, tempDir.Path());
+    // A path typed by the user is taken from the shell's folder; the catalog's rules still
+    // decide whether it may be read.
+    std::string absolute = *path;
+    if (!absolute.empty() && absolute.front() != '/')
+        absolute = std::filesystem::current_path().string() + "/" + absolute;
+    SaxLookup(catalog, absolute, *tag, *text, tempDir.Path());
     for (xmlNodePtr query : ChildElements(catalog.DocumentElement())) {
         if (NodeName(query) == "QUERY")
             std::cout << NodeXml(query) << std::endl;

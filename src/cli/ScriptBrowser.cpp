@@ -15,7 +15,7 @@ void ScriptBrowser::Write(const std::string& html, CExplorerPricelist*) {
     events_.Print(ScriptEvents::Event("write").Add("pane", pane_).Add("html", html));
 }
 
-void ScriptBrowser::Navigate(const std::string& url) {
+void ScriptBrowser::Navigate(const std::string& url, CExplorerPricelist*) {
     kind_ = PageKind::Url;
     page_ = url;
     events_.Print(ScriptEvents::Event("navigate").Add("pane", pane_).Add("url", url));

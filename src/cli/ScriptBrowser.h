@@ -16,7 +16,7 @@ class ScriptBrowser : public Browser {
     ScriptBrowser(ScriptEvents& events, std::string pane);
 
     void Write(const std::string& html, CExplorerPricelist* catalog) override;
-    void Navigate(const std::string& url) override;
+    void Navigate(const std::string& url, CExplorerPricelist* catalog) override;
     void NavigateDefault() override;
     bool Loading() const override { return false; }
     void RunScript(const std::string& code) override;

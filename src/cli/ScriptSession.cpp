@@ -117,7 +117,7 @@ void ScriptSession::Run(const std::string& rawLine) {
          [&] {
              // A link the page follows: ours are handled, any other address is shown.
              if (!window_.BeforeNavigate(argument, detail_))
-                 detail_.Navigate(argument);
+                 detail_.Navigate(argument, nullptr);
          }},
         {"view", [&] { ChooseView(argument); }},
         {"copy", [&] { window_.CopySelection(); }},
@@ -130,7 +130,7 @@ void ScriptSession::Run(const std::string& rawLine) {
              // With no catalog open the user-data window's links are not looked at.
              Browser& pane = user_.Pane();
              if (window_.Catalogs().Count() == 0 || !window_.BeforeNavigate(argument, pane))
-                 pane.Navigate(argument);
+                 pane.Navigate(argument, nullptr);
          }},
         {"user", [&] { ReplaceUserData(argument); }},
         {"tree", [&] { window_.mntree_Click(); }},

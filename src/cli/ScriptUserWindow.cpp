@@ -5,7 +5,7 @@ namespace zv::cli {
 Browser& ScriptUserWindow::Pane() {
     if (!loaded_) {
         loaded_ = true;
-        pane_.Navigate("about:blank");
+        pane_.Navigate("about:blank", nullptr);
     }
     return pane_;
 }

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kPrefix = "zavizedu-";
 constexpr size_t kUniquePart = 6; // the XXXXXX of mkdtemp
 
+} // namespace
+
 std::string TempBase() {
     const char* base = std::getenv("TMPDIR");
     std::string folder = std::string(base != nullptr && *base != '\0' ? base : "/tmp");
@@ -27,7 +29,9 @@ std::string TempBase() {
     return folder;
 }
 
-} // namespace
+bool IsRunDirectoryName(const std::string& name) {
+    return name.size() == std::strlen(kPrefix) + kUniquePart && name.rfind(kPrefix, 0) == 0;
+}
 
 PrivateTempDir::PrivateTempDir() {
     std::string pattern = TempBase() + kPrefix + "XXXXXX";
@@ -65,7 +69,7 @@ void RemoveAbandonedTempDirs() {
     std::vector<std::string> abandoned;
     while (dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name.size() != std::strlen(kPrefix) + kUniquePart || name.rfind(kPrefix, 0) != 0)
+        if (!IsRunDirectoryName(name))
             continue;
         const std::string path = base + name;
         struct stat st {};

@@ -22,6 +22,12 @@ class PrivateTempDir {
     int lockFd_ = -1;
 };
 
+// The user's temporary location ($TMPDIR or /tmp), ending in "/".
+std::string TempBase();
+
+// Whether a file name is that of a private run directory of this program.
+bool IsRunDirectoryName(const std::string& name);
+
 // Removes the private temporary directories that runs of this user left behind when they
 // ended without cleaning up (a crash, a kill): only directories of ours, owned by this user,
 // whose lock no living run holds.

@@ -1,16 +1,14 @@
 #include "platform/XslDocuments.h"
 
 #include "platform/RandomAccessFile.h"
+#include "platform/ReadScope.h"
 #include "platform/XmlLibrary.h"
 
 #include <libxml/parser.h>
 #include <libxml/uri.h>
 #include <libxslt/documents.h>
 #include <libxslt/xsltInternals.h>
-#include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 
 namespace zv {
@@ -38,11 +36,6 @@ std::string FilePathOf(const std::string& address) {
         xmlStrcasecmp(BAD_CAST uri->server, BAD_CAST "localhost") != 0)
         return {};
     return uri->path != nullptr ? uri->path : "";
-}
-
-std::string RealPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
 xmlDocPtr LoadDocument(const xmlChar* address, xmlDictPtr dict, int /*options*/, void* ctxt,
@@ -87,22 +80,7 @@ xmlDocPtr LoadDocument(const xmlChar* address, xmlDictPtr dict, int /*options*/,
 } // namespace
 
 std::string ReadablePath(const std::string& address, const std::vector<std::string>& folders) {
-    const std::string path = RealPath(FilePathOf(address));
-    if (path.empty())
-        return {};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    for (const std::string& folder : folders) {
-        std::string root = RealPath(folder);
-        if (root.empty())
-            continue;
-        if (root.back() != '/')
-            root += '/';
-        if (path.compare(0, root.size(), root) == 0)
-            return path;
-    }
-    return {};
+    return ScopedFile(FilePathOf(address), folders).value_or(std::string());
 }
 
 void InstallXslDocumentLoader() {

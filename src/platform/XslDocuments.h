@@ -5,8 +5,8 @@
 
 namespace zv {
 
-// The real path of the regular file that `address` (a path or a file: URI) names, when it
-// lies inside one of `folders` after every link is resolved; empty otherwise.
+// The real path of the file that `address` (an absolute path or a file: URI) names, when
+// ScopedFile lets a catalog read it from `folders`; empty otherwise.
 std::string ReadablePath(const std::string& address, const std::vector<std::string>& folders);
 
 // Installs the loader through which document() reads files: only where ReadablePath allows,

@@ -436,7 +436,7 @@ void SaxLookup(CExplorerPricelist& catalog, const std::string& path, const std::
     content.SetQueryText(text);
     content.SetQueryId("1");
     RemoveQueryResult(catalog);
-    std::string resolved = PrepareSideData(path, tempDir);
+    std::string resolved = PrepareSideData(path, catalog.ReadableFolders(), tempDir);
     if (resolved.empty())
         return;
     ParseSideData(resolved, content, errors, chunkSize);

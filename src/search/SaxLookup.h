@@ -67,7 +67,8 @@ bool ParseSideData(const std::string& path, ContentHandlerImpl& content, ErrorHa
 void RemoveQueryResult(CExplorerPricelist& catalog);
 
 // Replaces the first earlier result with the records that match `text` in the side data that
-// `path` names (see PrepareSideData; a ".tbr" copy goes into `tempDir`).
+// `path` names (see PrepareSideData; a ".tbr" copy goes into `tempDir`). Only files the
+// catalog's pages may read are looked in.
 void SaxLookup(CExplorerPricelist& catalog, const std::string& path, const std::string& tag,
                const std::string& text, const std::string& tempDir,
                size_t chunkSize = kSaxChunkSize);

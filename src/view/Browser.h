@@ -16,8 +16,9 @@ class Browser {
     // Replaces the current page with `html` in place. The page's scripts see `catalog`'s data
     // document as Data and its user data as user (none when `catalog` is null).
     virtual void Write(const std::string& html, CExplorerPricelist* catalog) = 0;
-    // Shows a file (a path) or an address.
-    virtual void Navigate(const std::string& url) = 0;
+    // Shows a file (a path) or an address. A file of `catalog` is shown only when the
+    // catalog may read it, and its page then reads by that catalog's rules.
+    virtual void Navigate(const std::string& url, CExplorerPricelist* catalog) = 0;
     // Shows the program's own start page.
     virtual void NavigateDefault() = 0;
     // Whether a page is still being loaded.

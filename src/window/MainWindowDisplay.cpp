@@ -102,7 +102,7 @@ void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node)
     if (support == nullptr)
         throw CatalogError("no support named " + AttributeText(content, "SRC"));
     if (IsTrue(GetAttribute(content, "STATIC"))) {
-        detail_.Navigate(support->FullPath());
+        detail_.Navigate(support->FullPath(), &catalog);
         return;
     }
     if (!support->XSL())

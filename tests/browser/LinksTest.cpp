@@ -85,7 +85,7 @@ TEST_F(BrowserTest, PageStaysWhenATbxAddressIsGivenToNavigateOrRefreshedTo) {
     ASSERT_TRUE(!followed.isEmpty() || followed.wait(5000));
     EXPECT_EQ(followed.takeFirst().at(0).toString(), "tbx://NAVIGATE=3");
     const QUrl page = Detail().page()->url();
-    Detail().Navigate("TBX://NAVIGATE=1");
+    Detail().Navigate("TBX://NAVIGATE=1", nullptr);
     EXPECT_FALSE(Detail().Loading());
     EXPECT_EQ(Detail().page()->url(), page);
     EXPECT_EQ(Eval(Detail(), "document.getElementById('here').textContent").toString(), "here");

@@ -102,7 +102,7 @@ TEST_F(BrowserTest, PagesReadNothingOutsideTheCatalogFolders) {
 }
 
 TEST_F(BrowserTest, NavigatedSupportFileLoadsWhatItRefersToRelatively) {
-    ASSERT_TRUE(WaitLoaded(Detail(), [] { Detail().Navigate(SupportPath("page.htm")); }));
+    ASSERT_TRUE(WaitLoaded(Detail(), [] { Detail().Navigate(SupportPath("page.htm"), &Catalog()); }));
     EXPECT_EQ(Eval(Detail(), "document.getElementById('rel').naturalWidth").toInt(), 7);
     // Title and meta elements are read from the page once it has loaded.
     EXPECT_TRUE(WaitUntil([] { return Detail().Title() == "Static"; }, 5000));
@@ -148,7 +148,7 @@ TEST_F(BrowserTest, DefaultPageShowsLogoTitleAndMakersSite) {
 }
 
 TEST_F(BrowserTest, AddressThatIsNoFileNavigatesAsUsual) {
-    ASSERT_TRUE(WaitLoaded(Detail(), [] { Detail().Navigate("about:blank"); }));
+    ASSERT_TRUE(WaitLoaded(Detail(), [] { Detail().Navigate("about:blank", nullptr); }));
     EXPECT_EQ(Detail().page()->url().toString(), "about:blank");
     EXPECT_FALSE(Detail().Loading());
 }

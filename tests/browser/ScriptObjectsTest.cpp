@@ -90,8 +90,9 @@ TEST_F(BrowserTest, TbxOpenGetsADocumentOfTheText) {
 }
 
 TEST_F(BrowserTest, PageOfAClosedCatalogHasNoDataAndNoFiles) {
-    SetOpen(Catalog(), false);
+    // The catalog closes while its page is shown.
     const bool loaded = WriteAndWait(Detail(), "<p>closed</p>", &Catalog());
+    SetOpen(Catalog(), false);
     const QString script =
         QStringLiteral("(function () { const x = new XMLHttpRequest(); try { x.open('GET', '%1', "
                        "false); x.send(); } catch (e) {} return [Data, user, x.status]; })()")

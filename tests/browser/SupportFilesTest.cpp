@@ -2,6 +2,7 @@
 #include "app/browser/PageAddress.h"
 #include "platform/Files.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/ReadScope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(AllowedFileTest, ServesOnlyRegularFilesInsideTheRootsAfterResolvingLinks) {
+TEST(ScopedFileTest, ServesOnlyRegularFilesInsideTheRootsAfterResolvingLinks) {
     PrivateTempDir base;
     const std::string support = base.Path() + "/support";
     const std::string folder = base.Path() + "/catalogs";
@@ -53,10 +54,10 @@ TEST(AllowedFileTest, ServesOnlyRegularFilesInsideTheRootsAfterResolvingLinks) {
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AllowedFile(c.requested, roots).has_value(), c.allowed) << c.requested;
-    EXPECT_EQ(AllowedFile(support + "/sub/../logo.png", roots),
+        EXPECT_EQ(ScopedFile(c.requested, roots).has_value(), c.allowed) << c.requested;
+    EXPECT_EQ(ScopedFile(support + "/sub/../logo.png", roots),
               fs::canonical(support + "/logo.png").string());
-    EXPECT_FALSE(AllowedFile(support + "/logo.png", {}).has_value());
+    EXPECT_FALSE(ScopedFile(support + "/logo.png", {}).has_value());
 }
 
 TEST(MimeTypeTest, NamesTheTypesTheEngineIsStrictAbout) {

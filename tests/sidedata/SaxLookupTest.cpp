@@ -4,6 +4,7 @@
 
 #include "catalog/ContainerWriter.h"
 #include "platform/Files.h"
+#include "platform/PrivateTempDir.h"
 #include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
 
@@ -11,6 +12,10 @@
 
 namespace zv::test {
 namespace {
+
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 class SaxLookupTest : public ::testing::Test {
   protected:
@@ -159,6 +164,22 @@ TEST_F(SaxLookupTest, NextLookupRemovesOnlyTheFirstEarlierResult) {
     // A lookup with nothing to read still removes one.
     SaxLookup(*catalog, files.Dir() + "/none.xml", "R", "K", files.TempDir());
     EXPECT_EQ(Results(), "<QUERY id=\"1\"><N>3</N></QUERY>");
+}
+
+TEST_F(SaxLookupTest, ReadsOnlySideDataTheCatalogOwns) {
+    const std::string record = "<L><account>alice<server>s</server><pw>p</pw></account></L>";
+    PrivateTempDir elsewhere;
+    WriteNewFile(elsewhere.Path() + "/accounts.xml", record);
+    files.Write(".accounts.xml", record);
+    files.Write("accounts.xml", record);
+    for (const std::string& path :
+         {elsewhere.Path() + "/accounts.xml", files.Dir() + "/.accounts.xml",
+          files.Dir() + "/../" + FileNameOf(elsewhere.Path()) + "/accounts.xml"}) {
+        SaxLookup(*catalog, path, "account", "alice", files.TempDir());
+        EXPECT_EQ(Results(), "") << path;
+    }
+    SaxLookup(*catalog, files.Dir() + "/accounts.xml", "account", "alice", files.TempDir());
+    EXPECT_EQ(Results(), "<QUERY id=\"1\"><server>s</server><pw>p</pw></QUERY>");
 }
 
 TEST_F(SaxLookupTest, ObjectIndexFollowsAddedAndRemovedResults) {

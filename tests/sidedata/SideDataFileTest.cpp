@@ -34,7 +34,8 @@ class SideDataFileTest : public ::testing::Test {
 TEST_F(SideDataFileTest, PlainFileIsReadAsItIsAndNothingIsInflated) {
     std::string xml = files.Write("Stock List.xml", "<A/>");
     files.Write("Stock List.tbr", SideData("<B/>"));
-    EXPECT_EQ(PrepareSideData(files.Dir() + "/Stock%20List.xml", files.TempDir()), xml);
+    EXPECT_EQ(PrepareSideData(files.Dir() + "/Stock%20List.xml", {files.Dir()}, files.TempDir()),
+              xml);
     EXPECT_FALSE(FileExists(Copy()));
 }
 
@@ -43,9 +44,11 @@ TEST_F(SideDataFileTest, TbrIsInflatedIntoTheCopyAndEachPreparationReplacesIt) {
     std::string big(3 * 256 * 1024 + 17, 'x'); // several output buffers
     files.Write("two words.tbr", SideData("<TWO>" + big + "</TWO>"));
 
-    EXPECT_EQ(PrepareSideData(files.Dir() + "/one.xml", files.TempDir()), Copy());
+    EXPECT_EQ(PrepareSideData(files.Dir() + "/one.xml", {files.Dir()}, files.TempDir()), Copy());
     EXPECT_EQ(ReadWholeFile(Copy()), "<ONE>first</ONE>");
-    EXPECT_EQ(PrepareSideData(files.Dir() + "/two%20words.xml", files.TempDir() + "/"), Copy());
+    EXPECT_EQ(
+        PrepareSideData(files.Dir() + "/two%20words.xml", {files.Dir()}, files.TempDir() + "/"),
+        Copy());
     EXPECT_EQ(ReadWholeFile(Copy()), "<TWO>" + big + "</TWO>");
     struct stat st {};
     ASSERT_EQ(::stat(Copy().c_str(), &st), 0);
@@ -53,8 +56,8 @@ TEST_F(SideDataFileTest, TbrIsInflatedIntoTheCopyAndEachPreparationReplacesIt) {
 }
 
 TEST_F(SideDataFileTest, NothingToReadWhenNeitherFileExists) {
-    EXPECT_EQ(PrepareSideData(files.Dir() + "/absent.xml", files.TempDir()), "");
-    EXPECT_EQ(PrepareSideData("a", files.TempDir()), "");
+    EXPECT_EQ(PrepareSideData(files.Dir() + "/absent.xml", {files.Dir()}, files.TempDir()), "");
+    EXPECT_EQ(PrepareSideData("a", {files.Dir()}, files.TempDir()), "");
 }
 
 TEST_F(SideDataFileTest, DamagedSideDataGivesNothingToRead) {
@@ -80,7 +83,8 @@ TEST_F(SideDataFileTest, DamagedSideDataGivesNothingToRead) {
         SCOPED_TRACE(c.what);
         std::string name = std::string("bad") + std::to_string(&c - cases);
         files.Write(name + ".tbr", c.bytes);
-        EXPECT_EQ(PrepareSideData(files.Dir() + "/" + name + ".xml", files.TempDir()), "");
+        EXPECT_EQ(
+            PrepareSideData(files.Dir() + "/" + name + ".xml", {files.Dir()}, files.TempDir()), "");
         EXPECT_FALSE(FileExists(Copy()));
     }
 }
@@ -89,7 +93,7 @@ TEST_F(SideDataFileTest, LinkPlantedAtTheCopyIsReplacedNotFollowed) {
     std::string victim = files.Write("victim.txt", "keep me");
     ASSERT_EQ(::symlink(victim.c_str(), Copy().c_str()), 0);
     files.Write("s.tbr", SideData("<S/>"));
-    EXPECT_EQ(PrepareSideData(files.Dir() + "/s.xml", files.TempDir()), Copy());
+    EXPECT_EQ(PrepareSideData(files.Dir() + "/s.xml", {files.Dir()}, files.TempDir()), Copy());
     EXPECT_EQ(ReadWholeFile(victim), "keep me");
     struct stat st {};
     ASSERT_EQ(::lstat(Copy().c_str(), &st), 0);

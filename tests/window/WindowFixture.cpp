@@ -93,7 +93,7 @@ void RecordingScreen::Write(const std::string& html, CExplorerPricelist*) {
     Record("write|" + html);
 }
 
-void RecordingScreen::Navigate(const std::string& url) {
+void RecordingScreen::Navigate(const std::string& url, CExplorerPricelist*) {
     page = url;
     Record("navigate|" + url);
 }

@@ -36,8 +36,8 @@ class RecordingScreen : public Shell, public Browser {
     void SetClipboardText(const std::string& text) override { Record("clipboard|" + text); }
 
     void Write(const std::string& html, CExplorerPricelist*) override;
-    void Navigate(const std::string& url) override;
-    void NavigateDefault() override { Navigate("default"); }
+    void Navigate(const std::string& url, CExplorerPricelist* catalog) override;
+    void NavigateDefault() override { Navigate("default", nullptr); }
     bool Loading() const override { return false; }
     void RunScript(const std::string& code) override { Record("script|" + code); }
     std::vector<std::string> MetaElements() const override;

@@ -2,9 +2,9 @@
 
 #include "app/browser/PageAddress.h"
 #include "app/browser/PageServer.h"
-#include "app/browser/SupportFiles.h"
 #include "catalog/CExplorerPricelist.h"
 #include "group/PathNames.h"
+#include "platform/ReadScope.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +19,13 @@ static void InitBrowserResources() {
 }
 
 namespace zv {
+namespace {
+
+bool SameObject(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
 
 BrowserContext::Handle::Handle(BrowserContext* context) : context_(context) {
     ++context_->users_;
@@ -44,10 +51,19 @@ BrowserContext::BrowserContext(QObject* parent) : QObject(parent) {
     profile_ = new QWebEngineProfile(this);
     server_ = std::make_unique<PageServer>(*this);
     tbxHandler_ = std::make_unique<RefusingHandler>();
-    redirector_ = std::make_unique<FileRedirector>();
+    guard_ = std::make_unique<RequestGuard>();
     profile_->installUrlSchemeHandler(PageAddress::kScheme, server_.get());
     profile_->installUrlSchemeHandler(PageAddress::kTbxScheme, tbxHandler_.get());
-    profile_->setUrlRequestInterceptor(redirector_.get());
+    profile_->setUrlRequestInterceptor(guard_.get());
+    // Catalog pages are offline content: nothing of theirs may reach out (RequestGuard
+    // refuses the requests; these keep the engine from making any of its own).
+    QWebEngineSettings* settings = profile_->settings();
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
 
     QFile source(QStringLiteral(":/zv/browser/bridge.js"));
     source.open(QIODevice::ReadOnly);
@@ -80,50 +96,48 @@ BrowserContext::PaneLink* BrowserContext::Pane(int pane) const {
     return found == panes_.end() ? nullptr : found->second;
 }
 
-quint64 BrowserContext::AddPage(PaneLink& link, QByteArray html) {
+quint64 BrowserContext::AddPage(PaneLink& link, int token, QByteArray html) {
     const quint64 number = nextPage_++;
-    link.pages.emplace_back(number, std::move(html));
-    // A few earlier pages stay, for going back and reloading.
+    link.pages.push_back({number, token, std::move(html)});
+    // A few earlier pages stay, for reloading.
     while (link.pages.size() > kKeptPages)
         link.pages.pop_front();
     return number;
 }
 
-const QByteArray* BrowserContext::FindPage(const PaneLink& link, quint64 number) const {
-    for (const auto& [pageNumber, html] : link.pages) {
-        if (pageNumber == number)
-            return &html;
+const QByteArray* BrowserContext::FindPage(const PaneLink& link, quint64 number, int token) const {
+    if (token != 0 && Catalog(token, link.resolver) == nullptr)
+        return nullptr; // closed: its pages went with it
+    for (const KeptPage& page : link.pages) {
+        if (page.number == number)
+            return page.token == token ? &page.html : nullptr;
     }
     return nullptr;
 }
 
-int BrowserContext::CatalogToken(const std::string& key) {
-    if (key.empty())
-        return 0;
-    auto found = tokenByKey_.find(key);
-    if (found != tokenByKey_.end())
-        return found->second;
-    tokens_.push_back({key, {}});
+int BrowserContext::CatalogToken(const CExplorerPricelist& catalog) {
+    const std::weak_ptr<const void> lifetime = catalog.Lifetime();
+    auto found = tokenByKey_.find(catalog.Key());
+    if (found != tokenByKey_.end()) {
+        const TokenEntry& entry = tokens_[static_cast<size_t>(found->second) - 1];
+        if (SameObject(entry.lifetime, lifetime))
+            return found->second;
+    }
+    tokens_.push_back({catalog.Key(), lifetime, {}});
     const int token = static_cast<int>(tokens_.size());
-    tokenByKey_.emplace(key, token);
+    tokenByKey_[catalog.Key()] = token;
     return token;
 }
 
-int BrowserContext::TokenForFile(const std::string& path, const CatalogResolver& resolver) {
-    // The newest catalogs first: the file most likely belongs to the one just shown.
-    for (size_t index = tokens_.size(); index > 0; --index) {
-        const int token = static_cast<int>(index);
-        if (tokens_[index - 1].key.empty())
-            continue;
-        if (AllowedFile(path, Roots(token, resolver)))
-            return token;
-    }
+int BrowserContext::TokenForFile(const std::string& path, const CExplorerPricelist* catalog) {
+    if (catalog != nullptr)
+        return ScopedFile(path, catalog->ReadableFolders()) ? CatalogToken(*catalog) : -1;
     const std::string folder = DirectoryOfPath(path);
     for (size_t index = 0; index < tokens_.size(); ++index) {
         if (tokens_[index].key.empty() && tokens_[index].folder == folder)
             return static_cast<int>(index + 1);
     }
-    tokens_.push_back({{}, folder});
+    tokens_.push_back({{}, {}, folder});
     return static_cast<int>(tokens_.size());
 }
 
@@ -131,7 +145,13 @@ CExplorerPricelist* BrowserContext::Catalog(int token, const CatalogResolver& re
     if (token <= 0 || static_cast<size_t>(token) > tokens_.size() || !resolver)
         return nullptr;
     const TokenEntry& entry = tokens_[static_cast<size_t>(token) - 1];
-    return entry.key.empty() ? nullptr : resolver(entry.key);
+    if (entry.key.empty() || entry.lifetime.expired())
+        return nullptr;
+    CExplorerPricelist* catalog = resolver(entry.key);
+    if (catalog == nullptr)
+        return nullptr;
+    // The key may have gone to a catalog opened since; that one has tokens of its own.
+    return SameObject(entry.lifetime, catalog->Lifetime()) ? catalog : nullptr;
 }
 
 std::vector<std::string> BrowserContext::Roots(int token, const CatalogResolver& resolver) const {
@@ -143,10 +163,7 @@ std::vector<std::string> BrowserContext::Roots(int token, const CatalogResolver&
     const CExplorerPricelist* catalog = Catalog(token, resolver);
     if (catalog == nullptr)
         return {}; // closed since: its files are gone or no longer the pages' business
-    std::string folder = DirectoryOfPath(catalog->Path());
-    if (folder.empty())
-        folder = "."; // a catalog named without a folder lies in the current one
-    return {catalog->SupportDir(), folder};
+    return catalog->ReadableFolders();
 }
 
 } // namespace zv

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class QWebEngineProfile;
@@ -20,7 +19,7 @@ namespace zv {
 
 class PageServer;
 class RefusingHandler;
-class FileRedirector;
+class RequestGuard;
 
 // What the program's panes share: one web profile with the page scheme's handler, the
 // injected page script and the file request redirector installed once; the panes that pages
@@ -32,13 +31,20 @@ class BrowserContext : public QObject {
   public:
     using CatalogResolver = BrowserPane::CatalogResolver;
 
+    // A page written to a pane, kept for the engine to load (and reload).
+    struct KeptPage {
+        quint64 number = 0;
+        int token = 0; // of the catalog whose page it is, 0 for none
+        QByteArray html;
+    };
+
     // One pane as the page server sees it.
     struct PaneLink {
         CatalogResolver resolver;
         // A TBX address the pane's page followed, exactly as written.
         std::function<void(const QString&)> follow;
-        // The pages written last (number, HTML), newest at the back.
-        std::deque<std::pair<quint64, QByteArray>> pages;
+        // The pages written last, newest at the back.
+        std::deque<KeptPage> pages;
         // The beginning of a payload sent in pieces.
         QByteArray partialPayload;
     };
@@ -65,15 +71,20 @@ class BrowserContext : public QObject {
     int AddPane(PaneLink* link);
     void RemovePane(int pane);
     PaneLink* Pane(int pane) const;
-    // Keeps `html` as the pane's newest page and answers its number.
-    quint64 AddPage(PaneLink& link, QByteArray html);
-    const QByteArray* FindPage(const PaneLink& link, quint64 number) const;
+    // Keeps `html` as the pane's newest page, written for the catalog of `token`, and
+    // answers its number.
+    quint64 AddPage(PaneLink& link, int token, QByteArray html);
+    // A kept page, only when it was written for the catalog of `token` and that catalog is
+    // still open: one catalog never gets another's pages.
+    const QByteArray* FindPage(const PaneLink& link, quint64 number, int token) const;
 
-    // The token of an open catalog (the same for every page of it), 0 for an empty key.
-    int CatalogToken(const std::string& key);
-    // The token of a catalog whose folders hold `path`, else a token for the file's own
-    // folder alone.
-    int TokenForFile(const std::string& path, const CatalogResolver& resolver);
+    // The token of an open catalog: the same for every page of this catalog object, never
+    // that of an earlier catalog with the same key.
+    int CatalogToken(const CExplorerPricelist& catalog);
+    // The token under which the file at `path` is shown: that of `catalog` when the file is
+    // one the catalog may read, none (-1) when it is not; without a catalog, a token for the
+    // file's own folder alone.
+    int TokenForFile(const std::string& path, const CExplorerPricelist* catalog);
     // The catalog a token stands for, if it stands for one that is still open.
     CExplorerPricelist* Catalog(int token, const CatalogResolver& resolver) const;
     // The folders whose files pages of that token may load.
@@ -84,8 +95,9 @@ class BrowserContext : public QObject {
     ~BrowserContext() override;
 
     struct TokenEntry {
-        std::string key;    // a catalog, or
-        std::string folder; // one folder
+        std::string key;                    // a catalog,
+        std::weak_ptr<const void> lifetime; // this very one, or
+        std::string folder;                 // one folder
     };
     static constexpr size_t kKeptPages = 8;
 
@@ -93,7 +105,7 @@ class BrowserContext : public QObject {
     QWebEngineProfile* profile_ = nullptr;
     std::unique_ptr<PageServer> server_;
     std::unique_ptr<RefusingHandler> tbxHandler_;
-    std::unique_ptr<FileRedirector> redirector_;
+    std::unique_ptr<RequestGuard> guard_;
     std::map<int, PaneLink*> panes_;
     int nextPane_ = 1;
     quint64 nextPage_ = 1;

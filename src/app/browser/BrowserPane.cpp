@@ -4,6 +4,7 @@
 #include "app/browser/PageAddress.h"
 #include "app/browser/PagePrinter.h"
 #include "app/browser/PanePage.h"
+#include "app/browser/UserGestures.h"
 #include "catalog/CExplorerPricelist.h"
 #include "view/PageText.h"
 
@@ -82,6 +83,14 @@ struct BrowserPane::Impl {
 };
 
 void BrowserPane::RegisterSchemes() {
+    // Pages are offline content: WebRTC, which goes around every request filter, may only
+    // use a proxy there is none of.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--force-webrtc-ip-handling-policy")) {
+        flags += " --webrtc-ip-handling-policy=disable_non_proxied_udp"
+                 " --force-webrtc-ip-handling-policy";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
     // LocalAccessAllowed lets pages ask for file: addresses at all; those requests are sent
     // back to this scheme, where only the catalog's folders are served.
     RegisterScheme(PageAddress::kScheme, QWebEngineUrlScheme::Syntax::Host,
@@ -101,7 +110,7 @@ BrowserPane::BrowserPane(const QString& name, CatalogResolver resolver, QWidget*
             this, [this, url] { emit tbxLinkFollowed(url); }, Qt::QueuedConnection);
     };
     impl_->paneId = impl_->context->AddPane(&impl_->link);
-    impl_->page = new PanePage(impl_->context->Profile(), this);
+    impl_->page = new PanePage(impl_->context->Profile(), *new UserGestures(this), this);
     setPage(impl_->page);
     impl_->pageConnections.push_back(connect(impl_->page, &QWebEnginePage::loadingChanged, this,
                                              [this](const QWebEngineLoadingInfo& info) {
@@ -127,8 +136,9 @@ BrowserPane::~BrowserPane() {
 }
 
 void BrowserPane::Write(const std::string& html, CExplorerPricelist* catalog) {
-    const int token = catalog != nullptr ? impl_->context->CatalogToken(catalog->Key()) : 0;
-    const quint64 number = impl_->context->AddPage(impl_->link, QByteArray::fromStdString(html));
+    const int token = catalog != nullptr ? impl_->context->CatalogToken(*catalog) : 0;
+    const quint64 number =
+        impl_->context->AddPage(impl_->link, token, QByteArray::fromStdString(html));
     // What the page says about itself is known from its text before it has loaded.
     impl_->meta = MetaTags(html);
     impl_->title = TitleOfMarkup(html);
@@ -139,7 +149,7 @@ void BrowserPane::Write(const std::string& html, CExplorerPricelist* catalog) {
     }
 }
 
-void BrowserPane::Navigate(const std::string& url) {
+void BrowserPane::Navigate(const std::string& url, CExplorerPricelist* catalog) {
     const QString text = QString::fromStdString(url).trimmed();
     // The engine would replace the page by an empty one for an address it cannot load.
     if (text.startsWith(QLatin1String("tbx:"), Qt::CaseInsensitive))
@@ -156,8 +166,11 @@ void BrowserPane::Navigate(const std::string& url) {
         return;
     }
     // A file of a catalog is shown under that catalog's address, so that what it refers to
-    // (relative or by path) loads by the same folder rules as on a written page.
-    const int token = impl_->context->TokenForFile(path.toStdString(), impl_->link.resolver);
+    // (relative or by path) loads by the same folder rules as on a written page; a file the
+    // catalog may not read is not shown at all.
+    const int token = impl_->context->TokenForFile(path.toStdString(), catalog);
+    if (token < 0)
+        return;
     StartLoad(PageAddress::FileUrl(impl_->paneId, token, path));
 }
 
@@ -261,7 +274,8 @@ void BrowserPane::ReadPageFacts(const QUrl& url) {
     bool written = false;
     if (const auto target = PageAddress::Parse(url);
         target && target->kind == PageAddress::Kind::Page && target->pane == impl_->paneId) {
-        if (const QByteArray* html = impl_->context->FindPage(impl_->link, target->page)) {
+        if (const QByteArray* html =
+                impl_->context->FindPage(impl_->link, target->page, target->catalog)) {
             impl_->meta = MetaTags(html->toStdString());
             written = true;
         }

@@ -26,7 +26,8 @@ class BrowserPane : public QWebEngineView, public Browser {
     // Finds an open catalog by key; null once the catalog is closed.
     using CatalogResolver = std::function<CExplorerPricelist*(const std::string& key)>;
 
-    // Registers the page scheme; must run before the QApplication object exists.
+    // Registers the page scheme and sets the engine's switches that keep pages offline; must
+    // run before the QApplication object exists.
     static void RegisterSchemes();
 
     // `name` tells panes apart ("detail", "user").
@@ -35,7 +36,7 @@ class BrowserPane : public QWebEngineView, public Browser {
 
     // Browser
     void Write(const std::string& html, CExplorerPricelist* catalog) override;
-    void Navigate(const std::string& url) override;
+    void Navigate(const std::string& url, CExplorerPricelist* catalog) override;
     void NavigateDefault() override;
     bool Loading() const override;
     void RunScript(const std::string& code) override;

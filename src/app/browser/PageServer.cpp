@@ -4,15 +4,22 @@
 #include "app/browser/PageAddress.h"
 #include "app/browser/SupportFiles.h"
 #include "catalog/CExplorerPricelist.h"
+#include "platform/ReadScope.h"
 #include "platform/XmlDocument.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 
 namespace zv {
 namespace {
+
+Q_LOGGING_CATEGORY(lcRefused, "zavizedu.browser.refused", QtWarningMsg)
+
+// The most a page's user data may take on its way to the viewer (percent-encoded).
+constexpr qsizetype kMaxPayload = 64 * 1024 * 1024;
 
 void ReplyWith(QWebEngineUrlRequestJob* job, const QByteArray& type, QByteArray body) {
     auto* buffer = new QBuffer(job); // the job owns the device until it is done with it
@@ -83,14 +90,14 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     switch (target->kind) {
     case PageAddress::Kind::Page:
-        if (const QByteArray* html = context_.FindPage(*pane, target->page))
+        if (const QByteArray* html = context_.FindPage(*pane, target->page, target->catalog))
             ReplyWith(job, "text/html; charset=utf-8", *html);
         else
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     case PageAddress::Kind::File: {
-        const auto file = AllowedFile(target->path.toStdString(),
-                                      context_.Roots(target->catalog, pane->resolver));
+        const auto file =
+            ScopedFile(target->path.toStdString(), context_.Roots(target->catalog, pane->resolver));
         if (!file) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
@@ -138,6 +145,11 @@ void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target&
     // Headers carry percent-encoded text; a long payload comes in pieces first.
     QByteArray payload = Header(job, BridgeHeader::kPayload);
     if (kind == PageAddress::Kind::Part) {
+        if (pane.partialPayload.size() + payload.size() > kMaxPayload) {
+            pane.partialPayload.clear(); // a page cannot make the program hold without end
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
         pane.partialPayload += payload;
         ReplyWith(job, "text/plain", {});
         return;
@@ -169,16 +181,23 @@ void RefusingHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }
 
-void FileRedirector::interceptRequest(QWebEngineUrlRequestInfo& info) {
+void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
-    if (!url.isLocalFile())
+    const QString scheme = url.scheme().toLower();
+    // The program's own pages and resources, and what a page made itself in memory.
+    if (PageAddress::IsPageScheme(url) || scheme == QLatin1String("qrc") ||
+        scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
         return;
     QUrl from = info.initiator();
     if (!PageAddress::IsPageScheme(from))
         from = info.firstPartyUrl();
-    if (!PageAddress::IsPageScheme(from))
-        return; // the program's own file pages, and pages it navigated to, load as usual
-    info.redirect(PageAddress::FileUrlOnHost(from.host(), url.path(QUrl::FullyDecoded)));
+    // A catalog page's file: addresses are served by the page scheme, by its catalog's rules.
+    if (url.isLocalFile() && PageAddress::IsPageScheme(from)) {
+        info.redirect(PageAddress::FileUrlOnHost(from.host(), url.path(QUrl::FullyDecoded)));
+        return;
+    }
+    qCInfo(lcRefused).noquote() << "refused" << url.toString(QUrl::RemoveUserInfo);
+    info.block(true);
 }
 
 } // namespace zv

@@ -33,9 +33,11 @@ class RefusingHandler : public QWebEngineUrlSchemeHandler {
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
-// Sends file: requests of our pages to the page scheme, where the folder rules apply; without
-// this a page could read any file of the user through file: addresses.
-class FileRedirector : public QWebEngineUrlRequestInterceptor {
+// Keeps the panes offline: every request that is not to the page scheme, the program's own
+// resources or a data:/blob: address the page made is refused (web, sockets, beacons,
+// prefetches, form posts, any other scheme). A catalog page's file: requests go to the page
+// scheme instead, where its catalog's folder rules apply.
+class RequestGuard : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 
   public:

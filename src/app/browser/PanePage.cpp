@@ -1,21 +1,43 @@
 #include "app/browser/PanePage.h"
 
 #include "app/browser/PageAddress.h"
+#include "app/browser/UserGestures.h"
 
+#include <QDesktopServices>
 #include <QLoggingCategory>
 
 namespace zv {
 namespace {
 
 Q_LOGGING_CATEGORY(lcPageScript, "zavizedu.browser.script", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNavigation, "zavizedu.browser.refused", QtWarningMsg)
+
+bool IsScheme(const QUrl& url, const char* name) {
+    return url.scheme().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Addresses that the desktop's browser or mail program may be asked to open.
+bool IsWebLink(const QUrl& url) {
+    return IsScheme(url, "http") || IsScheme(url, "https") || IsScheme(url, "mailto");
+}
 
 } // namespace
 
+PanePage::PanePage(QWebEngineProfile* profile, UserGestures& gestures, QObject* parent)
+    : QWebEnginePage(profile, parent), gestures_(gestures) {}
+
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (url.scheme().compare(QLatin1String(PageAddress::kTbxScheme), Qt::CaseInsensitive) == 0 ||
-        url.toString().startsWith(QLatin1String("tbx:"), Qt::CaseInsensitive))
+    if (PageAddress::IsPageScheme(url) || IsScheme(url, "qrc") || IsScheme(url, "about"))
+        return true;
+    // Frames the page fills itself; the engine keeps data: addresses out of the top level.
+    if (!isMainFrame && (IsScheme(url, "data") || IsScheme(url, "blob")))
+        return true;
+    if (isMainFrame && type == NavigationTypeLinkClicked && IsWebLink(url) && gestures_.Take()) {
+        QDesktopServices::openUrl(url);
         return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    qCInfo(lcNavigation).noquote() << "navigation refused" << url.toString(QUrl::RemoveUserInfo);
+    return false;
 }
 
 void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

@@ -3,42 +3,9 @@
 #include <QMimeDatabase>
 #include <QString>
 
-#include <filesystem>
 #include <utility>
 
 namespace zv {
-namespace fs = std::filesystem;
-
-namespace {
-
-bool Inside(const std::string& path, const std::string& root) {
-    if (root == "/")
-        return true;
-    return path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
-           path[root.size()] == '/';
-}
-
-} // namespace
-
-std::optional<std::string> AllowedFile(const std::string& requested,
-                                       const std::vector<std::string>& roots) {
-    if (requested.empty() || requested.front() != '/' || requested.find('\0') != std::string::npos)
-        return std::nullopt;
-    std::error_code ec;
-    const fs::path file = fs::canonical(requested, ec);
-    if (ec || !fs::is_regular_file(file, ec) || ec)
-        return std::nullopt;
-    for (const std::string& root : roots) {
-        if (root.empty())
-            continue;
-        const fs::path canonicalRoot = fs::canonical(root, ec);
-        if (ec || !fs::is_directory(canonicalRoot, ec))
-            continue;
-        if (Inside(file.string(), canonicalRoot.string()))
-            return file.string();
-    }
-    return std::nullopt;
-}
 
 QByteArray MimeTypeOf(const std::string& path) {
     // The engine is strict about a few types (style sheets, scripts); say those ourselves.
