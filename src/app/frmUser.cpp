@@ -1,7 +1,11 @@
 #include "app/frmUser.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zv {
 
@@ -28,7 +32,15 @@ Browser& frmUser::Pane() {
 
 void frmUser::Show(int width, int height, const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
-    resize(width, height);
+    // A page names the size; the screen bounds it.
+    const QScreen* screen =
+        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QSize room = screen->availableGeometry().size();
+        width = std::min(width, room.width());
+        height = std::min(height, room.height());
+    }
+    resize(std::max(width, 1), std::max(height, 1));
     show();
     raise();
 }

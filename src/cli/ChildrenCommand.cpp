@@ -27,6 +27,12 @@ int RunChildren(const std::vector<std::string>& args) {
     std::string text;
     std::unique_ptr<XmlDocument> document;
     if (positional.size() == 1) {
+        if (!catalog.TreeRootXsl()) {
+            std::cerr << "The tree root could not be built: the catalog has no root tree "
+                         "stylesheet."
+                      << std::endl;
+            return 1;
+        }
         try {
             text = catalog.TransformNode(catalog.DocumentElement(), *catalog.TreeRootXsl());
             document = NewParser();

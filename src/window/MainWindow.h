@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ class MainWindow {
 
     static constexpr const char* kTitle = "ORX Zavizedu";
     static constexpr const char* kNoCatalog = "No Catalog loaded";
+    // How long after a link a catalog it names is opened.
+    static constexpr int kPendingOpenDelayMs = 300;
+    // A page link's message is not shown again this soon after the same one was closed.
+    static constexpr std::chrono::seconds kRepeatedLinkMessageGap{3};
 
     MainWindow(Shell& shell, Browser& detail, std::string tempDir);
     ~MainWindow();
@@ -60,6 +65,8 @@ class MainWindow {
     // Opening catalogs and groups.
     void AddFile(const std::string& path, bool clearFirst);
     void AddPricelistFile(const std::string& path);
+    // The catalogs a group file names, with one message for all that failed.
+    void AddGroupCatalogs(const std::vector<std::string>& paths);
     void OpenDialog(bool addMode);
     // Whether files dragged over the tree may be dropped (one catalog or group among them).
     static bool AcceptsDrop(const std::vector<std::string>& files);
@@ -181,6 +188,20 @@ class MainWindow {
     CExplorerPricelist* CurrentCatalog() const;
 
   private:
+    // Marks, for its lifetime, that events run inside a dialog's, a message box's or a
+    // waiting loop's own event loop: page links are then not followed, and opens and removals
+    // wait, so that nothing frees a catalog that the code below the loop still uses.
+    class NestedLoop {
+      public:
+        explicit NestedLoop(MainWindow& window) : window_(window) { ++window_.nestedLoops_; }
+        ~NestedLoop() { --window_.nestedLoops_; }
+        NestedLoop(const NestedLoop&) = delete;
+        NestedLoop& operator=(const NestedLoop&) = delete;
+
+      private:
+        MainWindow& window_;
+    };
+
     // Shows the hourglass for its lifetime; nested uses keep it until the outermost ends.
     class BusyPointer {
       public:
@@ -194,6 +215,9 @@ class MainWindow {
     };
 
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title = kTitle);
+    // A catalog's load message: shown, or kept for the group's summary while a group opens.
+    void ReportLoadProblem(const std::string& path, const std::string& text, MessageIcon icon,
+                           const std::string& title);
     TreeNode* AddTreeNode(CExplorerPricelist& catalog, TreeNode* parent, const std::string& key,
                           xmlNodePtr element);
     void AddPlaceholder(TreeNode* node);
@@ -235,6 +259,13 @@ class MainWindow {
     std::string menuCatalogKey_;
     Buttons buttons_;
     int busyDepth_ = 0;
+    int nestedLoops_ = 0;
+    // While a page's link is handled: its messages are not repeated in a burst.
+    bool followingLink_ = false;
+    std::string lastLinkMessage_;
+    std::chrono::steady_clock::time_point lastLinkMessageEnd_;
+    // While a group file opens: what its catalogs' loads had to say, for one summary.
+    std::vector<std::string>* groupProblems_ = nullptr;
     SaxLookupFunction saxLookup_;
 
     // A catalog a link asked to open, opened by the timer outside the navigation event.

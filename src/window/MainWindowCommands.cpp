@@ -44,7 +44,22 @@ ParamList ParameterList(const std::string& text) {
 bool MainWindow::BeforeNavigate(const std::string& url, Browser& browser) {
     if (catalogs_.Count() == 0)
         return false;
-    return DoTbxUrl(url, browser, CurrentCatalog());
+    // A page's links wait for no dialog: while one is up they are dropped, so that a page
+    // cannot stack boxes inside boxes or run a command under code that is still working.
+    if (nestedLoops_ > 0)
+        return true;
+    const bool outer = !followingLink_;
+    followingLink_ = true;
+    try {
+        const bool handled = DoTbxUrl(url, browser, CurrentCatalog());
+        if (outer)
+            followingLink_ = false;
+        return handled;
+    } catch (...) {
+        if (outer)
+            followingLink_ = false;
+        throw;
+    }
 }
 
 bool MainWindow::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog) {
@@ -126,6 +141,7 @@ void MainWindow::InternalLink(CExplorerPricelist& catalog, const std::string& ur
                                OutlineLabel(catalog, match->parent), catalog.Key()});
         }
         pickList_ = entries;
+        NestedLoop loop(*this);
         shell_.ShowPickList(entries, [this](size_t index) { PickListClick(index); });
     } else if (matches.size() == 1) {
         SyncTreeDom(catalog, matches.front(), paramText);
@@ -174,12 +190,16 @@ void MainWindow::Jump(CExplorerPricelist& catalog, const std::string& url) {
     std::replace(file.begin(), file.end(), '\\', '/');
     pendingOpen_ = DirectoryOfPath(catalog.Path()) + file;
     pendingCommand_ = command;
-    shell_.StartMiscTimer(300);
+    shell_.StartMiscTimer(kPendingOpenDelayMs);
 }
 
 void MainWindow::tmrMisc_Timer() {
     if (pendingOpen_.empty())
         return;
+    if (nestedLoops_ > 0) {
+        shell_.StartMiscTimer(kPendingOpenDelayMs); // after the dialog or wait has ended
+        return;
+    }
     BusyPointer busy(*this);
     const std::string path = pendingOpen_;
     const std::string command = pendingCommand_;

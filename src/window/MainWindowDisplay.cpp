@@ -160,6 +160,7 @@ void MainWindow::WriteBrowser(Browser& browser, CExplorerPricelist& catalog,
 
 void MainWindow::NavToDefault() {
     detail_.NavigateDefault();
+    NestedLoop loop(*this);
     for (int poll = 0; poll < kDefaultPagePolls && detail_.Loading(); ++poll)
         shell_.ProcessEvents();
 }

@@ -26,6 +26,7 @@ std::string MainWindow::AskGroupSavePath() {
     request.initialDir = catalogs_.GroupDir();
     request.fileName = catalogs_.GroupFileName();
     request.filter = std::string(kGroupFileMarker) + " (*.tbg)|*.tbg";
+    NestedLoop loop(*this);
     std::optional<std::string> path = shell_.AskSavePath(request);
     shell_.ProcessEvents();
     return path.value_or("");
@@ -38,6 +39,7 @@ void MainWindow::SaveGroupAs() {
     if (path.size() < 3 || FoldKey(path.substr(path.size() - 3)) != "tbg")
         path += ".tbg";
     if (FileExists(path)) {
+        NestedLoop loop(*this);
         MessageAnswer answer = shell_.ShowMessage(
             path + kCrLf + "This file already exists." + kCrLf + kCrLf + "Replace existing file?",
             MessageButtons::YesNo, MessageIcon::Question, "Save Tabulon Group File");

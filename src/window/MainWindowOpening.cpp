@@ -8,10 +8,17 @@
 #include "platform/Files.h"
 #include "tree/NodeKeys.h"
 
+#include <algorithm>
+
 namespace zv {
 namespace {
 
 const char* const kCrLf = "\r\n";
+
+// A group file names at most this many catalogs; the rest are not opened.
+constexpr size_t kMaxGroupEntries = 1000;
+// The names a group's summary message lists.
+constexpr size_t kListedProblems = 5;
 
 std::string UnexpectedLoadError(const std::string& path) {
     return "An unexpected error occurred loading '" + path + "'";
@@ -27,10 +34,27 @@ MainWindow::MainWindow(Shell& shell, Browser& detail, std::string tempDir)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
-    shell_.ShowMessage(text, MessageButtons::Ok, icon, title);
+    // A page that follows failing links in a loop gets its message once, not one box after
+    // another as fast as they can be closed.
+    const auto now = std::chrono::steady_clock::now();
+    if (followingLink_ && text == lastLinkMessage_ &&
+        now - lastLinkMessageEnd_ < kRepeatedLinkMessageGap) {
+        WriteSimple(text);
+        return;
+    }
+    {
+        NestedLoop loop(*this);
+        shell_.ShowMessage(text, MessageButtons::Ok, icon, title);
+    }
+    if (followingLink_) {
+        lastLinkMessage_ = text;
+        lastLinkMessageEnd_ = std::chrono::steady_clock::now();
+    }
 }
 
 void MainWindow::AddFile(const std::string& path, bool clearFirst) {
+    if (nestedLoops_ > 0)
+        return; // a dialog or a wait is still using the catalogs open now
     try {
         if (clearFirst)
             ClearPricelists();
@@ -40,10 +64,8 @@ void MainWindow::AddFile(const std::string& path, bool clearFirst) {
         if (extension == "tbe") {
             AddPricelistFile(path);
         } else if (extension == "tbg") {
-            if (auto paths = ReadGroupFile(path)) {
-                for (const std::string& catalogPath : *paths)
-                    AddPricelistFile(catalogPath);
-            }
+            if (auto paths = ReadGroupFile(path))
+                AddGroupCatalogs(*paths);
         } else {
             ShowMessage(UnexpectedLoadError(path) + kCrLf + "Unknown File Type.",
                         MessageIcon::Critical);
@@ -59,6 +81,47 @@ void MainWindow::AddFile(const std::string& path, bool clearFirst) {
     // Also after a failure, so that the window never stays without even its placeholder.
     if (catalogs_.Count() == 0)
         Reset();
+}
+
+void MainWindow::AddGroupCatalogs(const std::vector<std::string>& paths) {
+    const size_t count = std::min(paths.size(), kMaxGroupEntries);
+    std::vector<std::string> problems;
+    groupProblems_ = &problems;
+    try {
+        for (size_t index = 0; index < count; ++index)
+            AddPricelistFile(paths[index]);
+    } catch (...) {
+        groupProblems_ = nullptr;
+        throw;
+    }
+    groupProblems_ = nullptr;
+    if (problems.empty() && count == paths.size())
+        return;
+    // One message for the whole group, however many of its catalogs failed.
+    std::string text;
+    if (!problems.empty()) {
+        text = std::to_string(problems.size()) + " of " + std::to_string(count) +
+               " catalogs could not be opened:";
+        for (size_t index = 0; index < problems.size() && index < kListedProblems; ++index)
+            text += kCrLf + problems[index];
+        if (problems.size() > kListedProblems)
+            text += std::string(kCrLf) + "...";
+    }
+    if (count < paths.size()) {
+        if (!text.empty())
+            text += std::string(kCrLf) + kCrLf;
+        text += "The group names " + std::to_string(paths.size()) + " catalogs; only the first " +
+                std::to_string(count) + " were opened.";
+    }
+    ShowMessage(text, MessageIcon::Exclamation);
+}
+
+void MainWindow::ReportLoadProblem(const std::string& path, const std::string& text,
+                                   MessageIcon icon, const std::string& title) {
+    if (groupProblems_ != nullptr)
+        groupProblems_->push_back(path);
+    else
+        ShowMessage(text, icon, title);
 }
 
 void MainWindow::AddPricelistFile(const std::string& path) {
@@ -96,11 +159,13 @@ void MainWindow::AddPricelistFile(const std::string& path) {
         UpdateViewsMenu(loaded ? catalog : CurrentCatalog(), true);
         if (!catalog->LoadError().empty()) {
             const std::string& shownPath = catalog->Path().empty() ? path : catalog->Path();
-            ShowMessage("There were errors loading " + shownPath + kCrLf + catalog->LoadError(),
-                        MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
+            ReportLoadProblem(
+                shownPath, "There were errors loading " + shownPath + kCrLf + catalog->LoadError(),
+                MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
         }
     } catch (const std::exception& e) {
-        ShowMessage(UnexpectedLoadError(path) + "." + kCrLf + e.what(), MessageIcon::Critical);
+        ReportLoadProblem(path, UnexpectedLoadError(path) + "." + kCrLf + e.what(),
+                          MessageIcon::Critical, kTitle);
         RemovePricelist(key);
         if (catalogs_.Count() == 0)
             Reset();
@@ -118,10 +183,15 @@ void MainWindow::OpenDialog(bool addMode) {
         request.title = "Open Tabulon Group File";
         request.filter = "Catalogs (*.tbg;*.tbe)|*.tbg;*.tbe";
     }
-    std::optional<std::string> path = shell_.AskOpenPath(request);
+    std::optional<std::string> path;
+    {
+        NestedLoop loop(*this);
+        path = shell_.AskOpenPath(request);
+        if (path)
+            shell_.ProcessEvents();
+    }
     if (!path)
         return;
-    shell_.ProcessEvents();
     BusyPointer busy(*this);
     AddFile(*path, !addMode);
 }
@@ -186,6 +256,8 @@ void MainWindow::RemovePricelist(std::string key) {
 }
 
 void MainWindow::RemoveCatalog() {
+    if (nestedLoops_ > 0)
+        return; // a dialog or a wait is still using it
     RemovePricelist(CURRENT_PRICELIST_KEY(tree_));
     if (catalogs_.Count() > 0) {
         TreeNode* first = tree_.FirstRoot();

@@ -135,7 +135,10 @@ void MainWindow::KillChildren(TreeNode* node, bool forcePlaceholder) {
 
 void MainWindow::Expand(TreeNode* node) {
     uint64_t id = node->Id();
-    shell_.ProcessEvents();
+    {
+        NestedLoop loop(*this);
+        shell_.ProcessEvents();
+    }
     // The node may have gone while pending events ran.
     if (tree_.FindById(id) != node || !IsPlaceholder(node->FirstChild()))
         return;

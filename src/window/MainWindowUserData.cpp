@@ -51,9 +51,13 @@ void MainWindow::DisplayUser(CExplorerPricelist& catalog, const CView& view,
     }
     if (!show)
         return;
-    Browser& pane = userWindow_->Pane();
-    const std::string caption = pane.Title();
-    WriteBrowser(pane, catalog, html);
+    Browser* pane = nullptr;
+    {
+        NestedLoop loop(*this); // the window's first use waits for its blank page
+        pane = &userWindow_->Pane();
+    }
+    const std::string caption = pane->Title();
+    WriteBrowser(*pane, catalog, html);
     userWindow_->Show(width, height, caption);
 }
 
@@ -61,7 +65,11 @@ void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
     FileDialogRequest request;
     request.title = "Open User Data";
     request.filter = UserDataFilter(catalog.OpenFilter());
-    std::optional<std::string> path = shell_.AskOpenPath(request);
+    std::optional<std::string> path;
+    {
+        NestedLoop loop(*this);
+        path = shell_.AskOpenPath(request);
+    }
     if (!path)
         return;
     try {
@@ -84,7 +92,11 @@ void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& na
     FileDialogRequest request;
     request.title = "Save User Data";
     request.filter = UserDataFilter(catalog.SaveFilter());
-    std::optional<std::string> path = shell_.AskSavePath(request);
+    std::optional<std::string> path;
+    {
+        NestedLoop loop(*this);
+        path = shell_.AskSavePath(request);
+    }
     if (!path)
         return;
     xmlNodePtr element = nullptr;
@@ -102,6 +114,7 @@ void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& na
 void MainWindow::IPrint(Browser& browser) {
     TreeNode* selected = tree_.Selected();
     const std::string text = selected != nullptr ? selected->Text() : kTitle;
+    NestedLoop loop(*this); // the print dialog
     browser.Print(text, text);
 }
 

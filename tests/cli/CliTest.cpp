@@ -70,6 +70,12 @@ TEST(CliTest, ChildrenOfTheSample) {
     EXPECT_EQ(level.status, 0);
     EXPECT_NE(level.out.find("LABEL="), std::string::npos) << level.out;
     EXPECT_EQ(RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*['").status, 1);
+    // A catalog without a tree stylesheet has no root to show.
+    TestCatalogs files;
+    const std::string noToc = files.Build(
+        "notoc.tbe", "<DATAFILE><DATA><CATALOG ID=\"1\" COMPRESSED=\"1\"/></DATA></DATAFILE>",
+        SimpleBlocks("<R OBJECTID=\"0\"/>"));
+    EXPECT_EQ(RunCli("children " + Quote(noToc)).status, 1);
 }
 
 TEST(CliTest, UnpackThenPackGivesAnEquivalentCatalog) {

@@ -117,6 +117,43 @@ TEST_F(CommandsTest, OpenCatalogWaitsForTheTimerThenCallsTheNewPage) {
     }
 }
 
+TEST_F(CommandsTest, NothingAPageAsksForRunsInsideADialog) {
+    const std::string other = DefaultCatalog("other.tbe");
+    // A page arms an open, then asks for a save dialog; the timer fires and the page keeps
+    // following links while the dialog is up.
+    ASSERT_TRUE(Link("TBX://OPENCATALOG=other"));
+    int inside = 0;
+    screen.duringDialog = [&] {
+        ++inside;
+        window.tmrMisc_Timer();
+        EXPECT_TRUE(Link("TBX://NOSUCHCOMMAND"));
+        EXPECT_TRUE(Link("TBX://SAVEAS=NOTES"));
+    };
+    screen.saveAnswer = files.Dir() + "/notes.xml";
+    screen.Take();
+    EXPECT_TRUE(Link("TBX://SAVEAS=NOTES"));
+    screen.duringDialog = nullptr;
+    // One dialog, nothing opened under it, the open still waiting for its turn.
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(screen.Starting("message|").size(), 0u);
+    EXPECT_EQ(screen.Starting("save dialog|").size(), 1u);
+    EXPECT_EQ(OnlyCatalog().Path(), path);
+    EXPECT_TRUE(FileExists(files.Dir() + "/notes.xml"));
+    EXPECT_EQ(window.PendingOpen(), other);
+    window.tmrMisc_Timer();
+    EXPECT_EQ(OnlyCatalog().Path(), other);
+
+    // A storm of failing links gives one box, not boxes inside boxes.
+    screen.Take();
+    screen.duringDialog = [&] {
+        for (int i = 0; i < 1000; ++i)
+            Link("TBX://NOSUCHCOMMAND");
+    };
+    EXPECT_TRUE(Link("TBX://OTHERCOMMAND"));
+    screen.duringDialog = nullptr;
+    EXPECT_EQ(screen.Starting("message|").size(), 1u);
+}
+
 TEST_F(CommandsTest, AddressesThatAreNotCommandsOrFailGoOnAsNavigations) {
     EXPECT_FALSE(Link("http://example.com/TBX://NAVIGATE=41"));
     EXPECT_FALSE(Link("file:///tmp/page.htm"));
@@ -126,10 +163,13 @@ TEST_F(CommandsTest, AddressesThatAreNotCommandsOrFailGoOnAsNavigations) {
     EXPECT_FALSE(Link("TBX://NAVIGATE="));
     EXPECT_FALSE(Link("TBX://NAVIGATE=" + std::string(100000, '(')));
     EXPECT_THAT(screen.Take(), IsEmpty());
-    for (const char* address : {"TBX://", "TBX://FOO=1", "TBX:///"}) {
+    // The box once; the same message again right after it goes to the status bar.
+    EXPECT_TRUE(Link("TBX://"));
+    EXPECT_THAT(screen.Take(),
+                ElementsAre("message|ORX Zavizedu|information|Feature not implemented."));
+    for (const char* address : {"TBX://FOO=1", "TBX:///"}) {
         EXPECT_TRUE(Link(address));
-        EXPECT_THAT(screen.Take(),
-                    ElementsAre("message|ORX Zavizedu|information|Feature not implemented."));
+        EXPECT_THAT(screen.Take(), ElementsAre("status|Feature not implemented."));
     }
     // With no catalog open every navigation proceeds.
     window.RemoveCatalog();

@@ -116,6 +116,26 @@ TEST_F(OpeningTest, GroupFilesOpenTheirLinesInOrder) {
     }
 }
 
+TEST_F(OpeningTest, GroupOfFailingCatalogsGivesOneSummary) {
+    const std::string a = DefaultCatalog("a.tbe");
+    std::string text = "ORX Zavizedu Group File=1\r\n" + a + "\r\n";
+    for (int i = 0; i < 1200; ++i)
+        text += files.Dir() + "/missing" + std::to_string(i) + ".tbe\r\n";
+    window.AddFile(files.Write("many.tbg", text), true);
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    const std::vector<std::string> messages = screen.Starting("message|");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("message|ORX Zavizedu|exclamation|999 of 1000 catalogs could "
+                                "not be opened:" +
+                                    std::string(kCrLf) + files.Dir() + "/missing0.tbe" + kCrLf,
+                                0),
+              0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find("The group names 1201 catalogs; only the first 1000 were opened."),
+              std::string::npos);
+    EXPECT_EQ(messages[0].find("missing5.tbe"), std::string::npos); // the first few only
+}
+
 TEST_F(OpeningTest, GroupWithoutMarkerStillBecomesLastPathWhileCatalogsAreOpen) {
     window.AddFile(DefaultCatalog(), true);
     std::string group = files.Write("plain.TBG", "no marker\r\n");

@@ -65,16 +65,22 @@ MessageAnswer RecordingScreen::ShowMessage(const std::string& text, MessageButto
                                            MessageIcon icon, const std::string& title) {
     const char* names[] = {"information", "exclamation", "critical", "question"};
     Record("message|" + title + "|" + names[static_cast<int>(icon)] + "|" + text);
+    if (duringDialog)
+        duringDialog();
     return buttons == MessageButtons::Ok ? MessageAnswer::Ok : questionAnswer;
 }
 
 std::optional<std::string> RecordingScreen::AskOpenPath(const FileDialogRequest& request) {
     Record("open dialog|" + request.title + "|" + request.filter);
+    if (duringDialog)
+        duringDialog();
     return openAnswer;
 }
 
 std::optional<std::string> RecordingScreen::AskSavePath(const FileDialogRequest& request) {
     Record("save dialog|" + request.title + "|" + request.filter + "|" + request.fileName);
+    if (duringDialog)
+        duringDialog();
     return saveAnswer;
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class RecordingScreen : public Shell, public Browser {
     FocusedControl focus = FocusedControl::Tree;
     bool busy_ = false;
     std::string page; // the HTML written last, or the address shown
+    // Runs while a message box or file dialog is up, as events do in its own loop.
+    std::function<void()> duringDialog;
 
   private:
     void Record(const std::string& effect) { effects_.push_back(effect); }
