@@ -1,5 +1,6 @@
 #include "platform/XmlDocument.h"
 
+#include "platform/Budgets.h"
 #include "platform/XmlLibrary.h"
 
 #include <libxml/parser.h>
@@ -117,7 +118,11 @@ xmlXPathObjectPtr XmlDocument::Evaluate(std::string_view xpath, xmlNodePtr conte
         xpath_ = std::make_unique<XPathContext>(doc_);
     xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
     std::string expr(xpath);
+    xpath_->ctxt->opLimit = kXPathStepLimit;
+    xpath_->ctxt->opCount = 0;
     xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt);
+    if (result == nullptr && xpath_->ctxt->opCount >= kXPathStepLimit)
+        throw XPathError("the expression took too many steps: " + expr);
     if (result == nullptr)
         throw XPathError("cannot evaluate: " + expr);
     return result;

@@ -1,5 +1,6 @@
 #include "platform/XslTemplate.h"
 
+#include "platform/Budgets.h"
 #include "platform/XmlLibrary.h"
 #include "platform/XslDocuments.h"
 
@@ -17,9 +18,10 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
-
 namespace zv {
 namespace {
 
@@ -209,6 +211,26 @@ void XslTemplate::Compile() const {
 
 namespace {
 
+// Keeps the first line libxslt reports during a run: the reason a failed run gives.
+void KeepFirstMessage(void* context, const char* format, ...) {
+    auto* message = static_cast<std::string*>(context);
+    if ((!message->empty() && message->back() == '\n') || message->size() > 1000)
+        return;
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    *message += buffer;
+}
+
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
 // A new transform context numbers every element of the input document again (a whole walk of
 // a large catalog on each run) unless the debugger status says otherwise. The numbers from the
 // walk above stay valid, so the status is switched for the call only; the context itself runs
@@ -243,6 +265,11 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     if (!ctxt)
         throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(SecurityPrefs(), ctxt.get());
+    std::string message;
+    xsltSetTransformErrorFunc(ctxt.get(), &message, KeepFirstMessage);
+    // Counted over every expression of the run, so that many small ones add up too.
+    ctxt->xpathCtxt->opLimit = kTransformStepLimit;
+    ctxt->xpathCtxt->opCount = 0;
     ctxt->_private = const_cast<std::vector<std::string>*>(&readableFolders_);
     ctxt->initialContextDoc = doc;
     ctxt->initialContextNode = input;
@@ -276,8 +303,11 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     xsltShutdownCtxtExts(ctxt.get());
     ReleaseRunState(style, variables);
 
+    if (ctxt->state != XSLT_STATE_OK && ctxt->xpathCtxt->opCount >= kTransformStepLimit)
+        throw XsltError("The transformation was stopped: it took more than " +
+                        std::to_string(kTransformStepLimit) + " steps.");
     if (ctxt->state != XSLT_STATE_OK)
-        throw XsltError("transformation failed");
+        throw XsltError(message.empty() ? "transformation failed" : FirstLine(message));
     ApplyDefaultMethod(ctxt.get(), style, res.get());
     return Serialise(res.get(), style);
 }

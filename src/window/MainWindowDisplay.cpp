@@ -14,6 +14,40 @@ namespace {
 // How many times NavToDefault lets events run while the default page starts loading.
 constexpr int kDefaultPagePolls = 100;
 
+std::string HtmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The page shown in place of one that a view's stylesheet could not make: the old page must
+// not stand in for it, and the person (or the publisher) learns why.
+std::string FailurePage(const std::string& catalogPath, const std::string& view,
+                        const std::string& error) {
+    const std::string file = catalogPath.substr(catalogPath.rfind('/') + 1);
+    return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head>"
+           "<body style=\"font-family: sans-serif\"><p><b>The view \"" +
+           HtmlText(view) + "\" of the catalog \"" + HtmlText(file) +
+           "\" could not show this object.</b></p><p>" + HtmlText(error) + "</p></body></html>";
+}
+
 } // namespace
 
 void MainWindow::ClearDisplayState() {
@@ -29,10 +63,12 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
         NavToDefault();
         return;
     }
+    CExplorerPricelist* shown = nullptr;
     try {
         // The node's own catalog: the selected node's, as callers pass that node or one of
         // the same catalog.
         CExplorerPricelist& catalog = catalogs_.Item(CatalogKeyOfNode(node->Key()));
+        shown = &catalog;
         if (FoldKey(catalog.Key()) != FoldKey(lastCatalogKey_) ||
             FoldKey(catalog.CurrentView()) != FoldKey(lastView_)) {
             lastNodeKey_.clear();
@@ -57,6 +93,8 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
         std::string output;
         for (TreeNode* level = node; level != nullptr; level = level->Parent()) {
             xmlNodePtr element = catalog.SingleNode(NodeXPath(*level, false));
+            if (element == nullptr)
+                throw CatalogError("the object of " + level->Key() + " is gone");
             for (const auto& stylesheet : view->StyleSheets()) {
                 output = RunTransform(element, *stylesheet, params);
                 if (!output.empty()) {
@@ -72,6 +110,8 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
         WriteBrowser(detail_, catalog, output);
         if (renderedKey != node->Key())
             detail_.RunScript("if (window.showObject) showObject('" + objectPath + "');");
+    } catch (const XsltError& e) {
+        detail_.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
     } catch (const std::exception&) {
         // The pane keeps what it showed; the display state names the node asked for.
     }

@@ -127,7 +127,8 @@ TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
     files.Write("secret.xml", "<s>SECRET</s>");
     const std::string data = "<!DOCTYPE R [<!ENTITY x SYSTEM \"" + files.Dir() +
                              "/secret.xml\">]><R OBJECTID=\"1\">&x;</R>";
-    // Each stylesheet either fails as a whole (no page) or gives the page `page`.
+    // Each stylesheet either fails as a whole (a page saying so, with none of what it reached
+    // for) or gives the page `page`.
     struct Case {
         const char* name;
         std::string view;
@@ -174,9 +175,12 @@ TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
         window.Tree().Select(root);
         window.NodeClick(root);
         const std::vector<std::string> writes = screen.Starting("write|");
-        if (c.page.empty())
-            EXPECT_THAT(writes, IsEmpty()) << c.name;
-        else
+        if (c.page.empty()) {
+            ASSERT_EQ(writes.size(), 1u) << c.name;
+            EXPECT_NE(writes[0].find("could not show this object"), std::string::npos) << c.name;
+            EXPECT_EQ(writes[0].find("root:"), std::string::npos) << c.name;
+            EXPECT_EQ(writes[0].find("SECRET"), std::string::npos) << c.name;
+        } else
             EXPECT_THAT(writes, ::testing::ElementsAre(c.page)) << c.name;
     }
     // Only the catalogs themselves were added.
@@ -186,6 +190,26 @@ TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
                 added.end());
     EXPECT_EQ(added, before);
     EXPECT_FALSE(FileExists(files.Dir() + "/written.txt"));
+}
+
+TEST_F(HostileCatalogTest, RunawayXPathAndStylesheetsStopAtTheirBudget) {
+    std::string data = "<R OBJECTID=\"1\">";
+    for (int i = 0; i < 3000; ++i)
+        data += "<I OBJECTID=\"" + std::to_string(i + 2) + "\"/>";
+    data += "</R>";
+    const std::string nested = "//*[count(//*[count(//*) &gt; 0]) &gt; 0]";
+    Open(Hostile("nested.tbe", data,
+                 Sheet("<xsl:template match=\"/|*\"><p><xsl:value-of select=\"count(" + nested +
+                       ")\"/></p></xsl:template>")));
+    ASSERT_EQ(window.Catalogs().Count(), 1);
+    const std::vector<std::string> writes = screen.Starting("write|");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_NE(writes[0].find("steps"), std::string::npos) << writes[0];
+    // The same shape in a link selects nothing and leaves the page as it was.
+    screen.Take();
+    EXPECT_FALSE(
+        window.BeforeNavigate("TBX://NAVIGATE=//*[count(//*[count(//*) > 0]) > 0]", screen));
+    EXPECT_THAT(screen.Starting("write|"), IsEmpty());
 }
 
 } // namespace
