@@ -124,6 +124,7 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
         ownsSupportDir_ = true;
 
         bool ok = true;
+        extracted_.clear();
         {
             // The reader owns the file handle: it is closed on every way out of this block.
             ContainerReader reader(path);
@@ -159,6 +160,7 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
                 if (!ok)
                     return false;
             }
+            extracted_.clear();
         }
 
         xmlNodePtr root = dataFile_->DocumentElement();
@@ -169,6 +171,13 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
         if (!fragments_.empty())
             return LoadAllFragments();
         return true;
+    } catch (const UnpackLimitError& e) {
+        // What this load has written may be large: it goes now, not when the catalog does.
+        RemoveTree(supportDir_);
+        ownsSupportDir_ = false;
+        AddError(kUnexpected);
+        AddError(e.what());
+        return false;
     } catch (const std::exception&) {
         if (errorText_.empty())
             AddError(kUnexpected);

@@ -7,6 +7,8 @@
 #include "platform/XmlDocument.h"
 #include "platform/XslTemplate.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +109,12 @@ class CExplorerPricelist {
     bool HandleSearch(xmlNodePtr search);
     void HandleUserDate(xmlNodePtr userDate);
     void HandleHelp(xmlNodePtr help);
-    void SaveSupportFile(const CSupport& support, const std::string& bytes);
+    // Writes a block to `path` in the support directory. A block already written there
+    // during this load is hard-linked rather than unpacked again; a copy, when no link can be
+    // made, counts against the reader's budget like any other unpacking. Throws
+    // UnpackLimitError when the file would leave too little free space.
+    void ExtractBlock(const std::string& path, int32_t id, bool compressed,
+                      const ContainerReader& reader);
     std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text) const;
     // The object index of the data document, built on first use.
     ObjectIndex& Objects() const;
@@ -125,6 +132,14 @@ class CExplorerPricelist {
     std::vector<std::shared_ptr<XslTemplate>> treeXsls_;
     KeyedCollection<CSupport> supports_;
     std::vector<std::string> treeImages_;
+    // The files this load extracted, by block id and compression, with the file's identity so
+    // that one replaced since under the same name is not linked to.
+    struct ExtractedFile {
+        std::string path;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+    std::map<std::pair<int32_t, bool>, ExtractedFile> extracted_;
     KeyedCollection<std::string> contentNodes_;
     std::string supportDir_;
     bool ownsSupportDir_ = false;

@@ -12,6 +12,8 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <unordered_set>
+
 namespace zv {
 namespace {
 
@@ -103,12 +105,17 @@ bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& read
     if (split == nullptr)
         return true;
 
+    // Each fragment is merged whole into the document: one block named by many fragments
+    // would multiply the document without the file growing.
+    std::unordered_set<int32_t> fragmentBlocks;
     for (xmlNodePtr element : ChildElements(data)) {
         if (NodeName(element) != "FRAGMENT")
             continue;
         bool compressed = IsTrue(GetAttribute(element, "COMPRESSED"));
-        ContainerReader::StoredBlock block =
-            reader.ReadStoredBlock(Int32Value(GetAttribute(element, "ID")), compressed);
+        int32_t blockId = Int32Value(GetAttribute(element, "ID"));
+        if (!fragmentBlocks.insert(blockId).second)
+            throw CatalogError("block " + std::to_string(blockId) + " named by two fragments");
+        ContainerReader::StoredBlock block = reader.ReadStoredBlock(blockId, compressed);
         CFragment fragment;
         fragment.SetObjectId(Int32Value(GetAttribute(element, "OBJECTID")));
         fragment.SetCompressed(compressed);

@@ -10,4 +10,11 @@ class CatalogError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A load that would unpack more than its limits allow (memory or disk); the message says
+// which limit, in words for the user.
+class UnpackLimitError : public CatalogError {
+  public:
+    using CatalogError::CatalogError;
+};
+
 } // namespace zv

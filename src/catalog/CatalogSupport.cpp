@@ -4,10 +4,17 @@
 #include "catalog/CatalogError.h"
 #include "catalog/ContainerReader.h"
 #include "catalog/IsTrue.h"
+#include "catalog/LoadLimits.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 namespace zv {
 namespace {
@@ -17,6 +24,24 @@ int32_t BlockId(xmlNodePtr element) {
 }
 bool BlockCompressed(xmlNodePtr element) {
     return IsTrue(GetAttribute(element, "COMPRESSED"));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Refuses a write of `size` bytes into `dir` that would leave less than the reserve free.
+// A file system that cannot say goes on to the write, which fails by itself when full.
+void CheckFreeSpace(const std::string& dir, const std::string& name, int64_t size) {
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0)
+        return;
+    const auto available = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    const auto needed = static_cast<unsigned long long>(size + load_limits::kFreeSpaceReserve);
+    if (available < needed) {
+        throw UnpackLimitError("Not enough free disk space to extract '" + name + "' (" +
+                               std::to_string(size / 1024 + 1) + " KB) into " + dir + ".");
+    }
 }
 
 } // namespace
@@ -30,9 +55,31 @@ bool CExplorerPricelist::ProcTempFile(const CSupport& support) {
     return true;
 }
 
-void CExplorerPricelist::SaveSupportFile(const CSupport& support, const std::string& bytes) {
-    ProcTempFile(support);
-    WriteNewFile(support.FullPath(), bytes);
+void CExplorerPricelist::ExtractBlock(const std::string& path, int32_t id, bool compressed,
+                                      const ContainerReader& reader) {
+    auto found = extracted_.find({id, compressed});
+    struct stat source {};
+    if (found != extracted_.end() && ::lstat(found->second.path.c_str(), &source) == 0 &&
+        S_ISREG(source.st_mode) && source.st_dev == found->second.device &&
+        source.st_ino == found->second.inode) {
+        struct stat target {};
+        bool targetExists = ::lstat(path.c_str(), &target) == 0;
+        if (targetExists && SameFile(source, target))
+            return; // the same name again, or another spelling of it
+        if (targetExists && ::unlink(path.c_str()) != 0)
+            throw std::runtime_error("cannot replace " + path + ": " + std::strerror(errno));
+        if (::link(found->second.path.c_str(), path.c_str()) == 0)
+            return;
+        // No link here (a file system without them, or too many links to one file): a copy.
+    }
+    std::string bytes = reader.ReadItemBytesById(id, compressed);
+    CheckFreeSpace(supportDir_, path, static_cast<int64_t>(bytes.size()));
+    WriteNewFile(path, bytes);
+    struct stat written {};
+    if (::lstat(path.c_str(), &written) == 0) {
+        extracted_[{id, compressed}] = {path, static_cast<uint64_t>(written.st_dev),
+                                        static_cast<uint64_t>(written.st_ino)};
+    }
 }
 
 std::string CExplorerPricelist::SupportFilePath(const std::string& name) const {
@@ -86,7 +133,7 @@ void CExplorerPricelist::HandleSupport(xmlNodePtr support, const ContainerReader
         } else if (type == "FILE") {
             entry.SetOriginalPath(entry.Key());
             entry.SetFullPath(SupportFilePath(entry.Key()));
-            SaveSupportFile(entry, reader.ReadItemBytesById(BlockId(item), BlockCompressed(item)));
+            ExtractBlock(entry.FullPath(), BlockId(item), BlockCompressed(item), reader);
         }
         std::string key = entry.Key();
         if (SupportExists(key))
@@ -125,14 +172,13 @@ void CExplorerPricelist::AddView(xmlNodePtr element, const ContainerReader& read
 
 bool CExplorerPricelist::HandleToc(xmlNodePtr toc, const ContainerReader& reader) {
     for (xmlNodePtr item : ChildElements(toc)) {
-        std::string bytes = reader.ReadItemBytesById(BlockId(item), BlockCompressed(item));
         if (UpperAscii(NodeName(item)) == "IMG") {
             std::string name = AttributeText(item, "SRC");
-            WriteNewFile(SupportFilePath(name), bytes);
+            ExtractBlock(SupportFilePath(name), BlockId(item), BlockCompressed(item), reader);
             treeImages_.push_back(name);
             continue;
         }
-        auto sheet = ParseStylesheet(AnsiCodePage::Default().ToUtf8(std::move(bytes)));
+        auto sheet = ParseStylesheet(reader.ReadItemById(BlockId(item), BlockCompressed(item)));
         if (!sheet)
             continue;
         if (IsTrue(GetAttribute(item, "ROOT")))

@@ -1,12 +1,27 @@
 #include "catalog/ContainerReader.h"
 
 #include "catalog/CatalogError.h"
+#include "catalog/LoadLimits.h"
 #include "platform/CodePage.h"
 #include "platform/Zlib.h"
 
+#include <algorithm>
+
 namespace zv {
 
-ContainerReader::ContainerReader(const std::string& path) : file_(path) {}
+ContainerReader::ContainerReader(const std::string& path)
+    : file_(path),
+      budget_(std::min(load_limits::kUnpackRatio * file_.Size(), load_limits::kUnpackCap)) {}
+
+void ContainerReader::CountUnpacked(int64_t bytes) const {
+    if (bytes < 0 || bytes > budget_ - unpacked_) {
+        throw UnpackLimitError(
+            "The catalog would unpack more than " + std::to_string(budget_ / 1024) + " KB (" +
+            std::to_string(load_limits::kUnpackRatio) + " times its file size, at most " +
+            std::to_string(load_limits::kUnpackCap / load_limits::kMiB) + " MB).");
+    }
+    unpacked_ += bytes;
+}
 
 bool ContainerReader::ValidateHead(const std::string& head) {
     return head == "TBE ";
@@ -63,11 +78,15 @@ ContainerReader::StoredBlock ContainerReader::ReadStored(int32_t offset, int32_t
     if (compressed) {
         block.uncompressedLength = file_.ReadInt32At(position);
         int64_t size = block.uncompressedLength;
-        if (size < 0 || size > kMaxBlockSize || size > kMaxCompressionRatio * length)
+        if (size < 0 || size > load_limits::kMaxBlockSize ||
+            size > load_limits::kMaxCompressionRatio * length)
             throw CatalogError("implausible uncompressed size");
         position += 4;
     }
+    // Read first: a block the file cannot hold is damage, not a budget matter. Counted here,
+    // before anyone inflates it.
     block.bytes = file_.ReadAt(position, length);
+    CountUnpacked(compressed ? int64_t{block.uncompressedLength} : int64_t{length});
     return block;
 }
 

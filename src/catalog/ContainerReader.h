@@ -15,11 +15,8 @@ class ContainerReader {
   public:
     using ItemDirectory = std::unordered_map<std::string, CDataItem>;
 
-    // Largest uncompressed block we accept, and the largest ratio to its stored length.
-    static constexpr int64_t kMaxBlockSize = int64_t{1} << 30;
-    static constexpr int64_t kMaxCompressionRatio = 1000;
-
-    explicit ContainerReader(const std::string& path); // throws FileReadError
+    // Throws FileReadError. The unpacking budget is set from the file's size.
+    explicit ContainerReader(const std::string& path);
 
     static bool ValidateHead(const std::string& head);
     // Up to four bytes from the start of the file.
@@ -46,12 +43,22 @@ class ContainerReader {
     };
     StoredBlock ReadStoredBlock(int32_t id, bool compressed) const;
 
+    // Every read above counts the block's (declared) inflated size against the budget before
+    // anything is inflated; the caller counts what it unpacks in other ways here too. Throws
+    // UnpackLimitError once the total would pass the budget.
+    void CountUnpacked(int64_t bytes) const;
+    int64_t UnpackBudget() const { return budget_; }
+    int64_t Unpacked() const { return unpacked_; }
+
   private:
     StoredBlock ReadStored(int32_t offset, int32_t length, bool compressed) const;
 
     RandomAccessFile file_;
     int64_t directoryPosition_ = -1;
     ItemDirectory items_;
+    int64_t budget_ = 0;
+    // Reads are const to their callers; what they cost is bookkeeping.
+    mutable int64_t unpacked_ = 0;
 };
 
 } // namespace zv

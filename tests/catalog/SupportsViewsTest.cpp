@@ -48,6 +48,23 @@ TEST_F(SupportsViewsTest, DuplicateSupportKeysGiveOneEntryAndOneMessage) {
     EXPECT_EQ(catalog->Supports().Find("o")->TypeName(), "OTHER");
 }
 
+TEST_F(SupportsViewsTest, ABlockNamedAgainIsLinkedOnlyWhileItsFirstFileStands) {
+    // "a" is replaced by another block after "b" was linked to it: "c" must not be linked to
+    // the new "a", and "b" keeps the bytes it had.
+    ASSERT_TRUE(LoadWith("<SUPPORT><FILE SRC=\"a\" ID=\"3\"/><FILE SRC=\"b\" ID=\"3\"/>"
+                         "<FILE SRC=\"A\" ID=\"4\" COMPRESSED=\"1\"/><FILE SRC=\"a\" ID=\"4\" "
+                         "COMPRESSED=\"1\"/><FILE SRC=\"c\" ID=\"3\"/><FILE SRC=\"d\" "
+                         "ID=\"4\" COMPRESSED=\"1\"/></SUPPORT>",
+                         {{3, "three", false}, {4, "four", true}}));
+    const std::string dir = catalog->SupportDir() + "/";
+    EXPECT_EQ(ReadWholeFile(dir + "a"), "four");
+    EXPECT_EQ(ReadWholeFile(dir + "b"), "three");
+    EXPECT_EQ(ReadWholeFile(dir + "c"), "three");
+    EXPECT_EQ(ReadWholeFile(dir + "d"), "four");
+    EXPECT_TRUE(std::filesystem::equivalent(dir + "A", dir + "a"));
+    EXPECT_TRUE(std::filesystem::equivalent(dir + "A", dir + "d"));
+}
+
 TEST_F(SupportsViewsTest, FileBytesArriveUnchanged) {
     std::string all;
     for (int b = 0; b < 256; ++b)
