@@ -257,6 +257,13 @@ std::string WithDeclaredSize(std::string file, const std::string& content, int32
     return file;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps freed memory in quarantine (256 MB) before it is reused.
+constexpr int64_t kMemoryBoundMb = 400;
+#else
+constexpr int64_t kMemoryBoundMb = 100;
+#endif
+
 TEST(UnpackBudgetTest, HostileCatalogsStayWithinTheBudget) {
     TestCatalogs files;
     int number = 0;
@@ -282,7 +289,7 @@ TEST(UnpackBudgetTest, HostileCatalogsStayWithinTheBudget) {
             EXPECT_EQ(catalog->LoadError(), c.error) << c.what;
         EXPECT_LT(seconds, 10.0) << c.what;
         // Far below what unpacking each use (1 GB and more, or 150 MB at once) would take.
-        EXPECT_LT(peakMb - baseMb, 100) << c.what;
+        EXPECT_LT(peakMb - baseMb, kMemoryBoundMb) << c.what;
         int names = 0;
         EXPECT_LE(UniqueBytesBelow(files.TempDir(), &names), c.maxWritten) << c.what;
         EXPECT_EQ(names, c.fileNames) << c.what;

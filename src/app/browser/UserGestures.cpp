@@ -26,13 +26,11 @@ bool UserGestures::Take() {
 
 bool UserGestures::eventFilter(QObject* receiver, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        // Spontaneous events come from the window system, never from a page.
-        if (widget != nullptr && event->spontaneous() &&
-            (widget == watched_ || watched_->isAncestorOf(widget)))
-            last_.start();
-    }
+    // Spontaneous events come from the window system, never from a page. The receiver is only
+    // compared, never called: events also reach objects that are being destroyed.
+    if ((type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) &&
+        event->spontaneous() && (receiver == watched_ || receiver == watched_->focusProxy()))
+        last_.start();
     return false;
 }
 

@@ -9,7 +9,7 @@ namespace zv {
 
 // Tells a person's own click or key press in a widget from what a page's script does: the
 // engine reports a script's click() on a link just like a real one. Watches the input events
-// that reach the widget or anything inside it (the engine's own input widget).
+// that reach the widget or its focus proxy (the engine's own input widget).
 class UserGestures : public QObject {
     Q_OBJECT
 
