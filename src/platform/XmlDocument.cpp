@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/Budgets.h"
+#include "platform/WorkBudget.h"
 #include "platform/XmlLibrary.h"
 
 #include <libxml/parser.h>
@@ -120,7 +121,10 @@ xmlXPathObjectPtr XmlDocument::Evaluate(std::string_view xpath, xmlNodePtr conte
     std::string expr(xpath);
     xpath_->ctxt->opLimit = kXPathStepLimit;
     xpath_->ctxt->opCount = 0;
+    WorkBudget budget(nullptr, xpath_->ctxt);
     xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt);
+    if (result == nullptr && !budget.Exceeded().empty())
+        throw XPathError("the expression was stopped: " + budget.Exceeded() + ": " + expr);
     if (result == nullptr && xpath_->ctxt->opCount >= kXPathStepLimit)
         throw XPathError("the expression took too many steps: " + expr);
     if (result == nullptr)

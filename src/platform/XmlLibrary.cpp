@@ -1,5 +1,6 @@
 #include "platform/XmlLibrary.h"
 
+#include "platform/WorkBudget.h"
 #include "platform/XslDocuments.h"
 
 #include <libexslt/exslt.h>
@@ -30,6 +31,7 @@ void SilentStructured(void*, xmlErrorPtr) {}
 void EnsureXmlLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
+        InstallBudgetAllocator(); // before the library allocates anything of ours
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalEntity);
         xmlSetGenericErrorFunc(nullptr, Silent);

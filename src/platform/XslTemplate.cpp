@@ -1,6 +1,7 @@
 #include "platform/XslTemplate.h"
 
 #include "platform/Budgets.h"
+#include "platform/WorkBudget.h"
 #include "platform/XmlLibrary.h"
 #include "platform/XslDocuments.h"
 
@@ -298,11 +299,14 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
 
     ctxt->insert = reinterpret_cast<xmlNodePtr>(res.get());
     ctxt->varsBase = ctxt->varsNr - 1;
+    WorkBudget budget(ctxt.get(), ctxt->xpathCtxt);
     xsltProcessOneNode(ctxt.get(), input, nullptr);
     xsltLocalVariablePop(ctxt.get(), 0, -2);
     xsltShutdownCtxtExts(ctxt.get());
     ReleaseRunState(style, variables);
 
+    if (!budget.Exceeded().empty())
+        throw XsltError("The transformation was stopped: " + budget.Exceeded() + ".");
     if (ctxt->state != XSLT_STATE_OK && ctxt->xpathCtxt->opCount >= kTransformStepLimit)
         throw XsltError("The transformation was stopped: it took more than " +
                         std::to_string(kTransformStepLimit) + " steps.");

@@ -4,6 +4,8 @@
 #include "catalog/KeyedCollection.h"
 #include "group/PathNames.h"
 
+#include <cctype>
+#include <cstdlib>
 namespace zv {
 
 std::string ReplaceNoCase(const std::string& text, const std::string& from, const std::string& to) {
@@ -44,6 +46,23 @@ bool IsRefreshMeta(const std::string& markup) {
     const std::string folded = FoldKey(markup);
     return folded.find("http-equiv=\"refresh\"") != std::string::npos ||
            folded.find("http-equiv=refresh") != std::string::npos;
+}
+
+std::optional<double> RefreshSeconds(const std::string& markup) {
+    const std::string folded = FoldKey(markup);
+    size_t at = folded.find("content=");
+    if (at == std::string::npos)
+        return std::nullopt;
+    at += 8;
+    while (at < folded.size() && (folded[at] == '"' || folded[at] == '\'' || folded[at] == ' '))
+        ++at;
+    size_t end = at;
+    while (end < folded.size() &&
+           (std::isdigit(static_cast<unsigned char>(folded[end])) || folded[end] == '.'))
+        ++end;
+    if (end == at)
+        return std::nullopt;
+    return std::strtod(folded.substr(at, end - at).c_str(), nullptr);
 }
 
 std::vector<std::string> MetaTags(const std::string& html) {

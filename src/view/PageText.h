@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ std::string SubstitutePage(const CExplorerPricelist& catalog, std::string html);
 // Whether a meta element's markup asks the page to refresh itself: it holds
 // http-equiv="refresh" in double quotes or http-equiv=refresh, in any case.
 bool IsRefreshMeta(const std::string& markup);
+// The seconds a refresh meta element waits before it moves on (its content's leading number),
+// none when it names no number.
+std::optional<double> RefreshSeconds(const std::string& markup);
 
 // The markup of every <meta ...> tag in a page's text, as written.
 std::vector<std::string> MetaTags(const std::string& html);

@@ -56,6 +56,8 @@ class MainWindow {
     static constexpr int kPendingOpenDelayMs = 300;
     // A page link's message is not shown again this soon after the same one was closed.
     static constexpr std::chrono::seconds kRepeatedLinkMessageGap{3};
+    // The longest a refresh page keeps the tree's clicks from its catalog.
+    static constexpr std::chrono::seconds kRefreshHold{5};
 
     MainWindow(Shell& shell, Browser& detail, std::string tempDir);
     ~MainWindow();
@@ -215,6 +217,9 @@ class MainWindow {
     };
 
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title = kTitle);
+    // Whether a refresh page of the node's catalog still holds clicks on it: for the page's
+    // refresh time, at most kRefreshHold, counted from the first click it held.
+    bool RefreshHolds(const TreeNode* node);
     // A catalog's load message: shown, or kept for the group's summary while a group opens.
     void ReportLoadProblem(const std::string& path, const std::string& text, MessageIcon icon,
                            const std::string& title);
@@ -259,6 +264,8 @@ class MainWindow {
     std::string menuCatalogKey_;
     Buttons buttons_;
     int busyDepth_ = 0;
+    std::string refreshPage_; // the meta elements of the refresh page that holds clicks
+    std::chrono::steady_clock::time_point refreshSince_;
     int nestedLoops_ = 0;
     // While a page's link is handled: its messages are not repeated in a burst.
     bool followingLink_ = false;

@@ -6,6 +6,9 @@
 #include "catalog/IsTrue.h"
 #include "catalog/KeyedCollection.h"
 #include "tree/NodeKeys.h"
+#include "view/PageText.h"
+
+#include <algorithm>
 
 namespace zv {
 namespace {
@@ -181,8 +184,29 @@ void MainWindow::CollapseNode(TreeNode* node) {
     tree_.SetExpanded(node, false);
 }
 
+bool MainWindow::RefreshHolds(const TreeNode* node) {
+    if (node == nullptr || !IsRefreshPage(detail_) ||
+        FoldKey(CatalogKeyOfNode(node->Key())) != FoldKey(lastCatalogKey_))
+        return false;
+    std::string page;
+    std::chrono::duration<double> hold = kRefreshHold;
+    for (const std::string& meta : detail_.MetaElements()) {
+        page += meta;
+        if (IsRefreshMeta(meta)) {
+            const double seconds = RefreshSeconds(meta).value_or(0.0);
+            hold = std::min(hold, std::chrono::duration<double>(seconds));
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (page != refreshPage_) {
+        refreshPage_ = page;
+        refreshSince_ = now;
+    }
+    return now - refreshSince_ < hold;
+}
+
 void MainWindow::NodeClick(TreeNode* node) {
-    if (node == nullptr || IsRefreshPage(detail_))
+    if (node == nullptr || RefreshHolds(node))
         return;
     try {
         WriteSimple(NavTree::FullPath(node));
@@ -206,7 +230,7 @@ void MainWindow::MouseDown(TreeNode* node) {
 
 bool MainWindow::MouseMove(bool leftButton, bool ctrl) {
     TreeNode* node = tree_.FindById(mouseNode_);
-    if (IsRefreshPage(detail_) || !leftButton || dragStarted_ || node == nullptr)
+    if (node == nullptr || RefreshHolds(node) || !leftButton || dragStarted_)
         return false;
     std::string tag = FoldKey(node->Tag());
     if (tag == "void" || tag == "content")

@@ -144,6 +144,9 @@ TEST(PageTextTest, SubstitutionAndRefreshRules) {
     EXPECT_TRUE(IsRefreshMeta("<META HTTP-EQUIV=\"REFRESH\" content=\"0\">"));
     EXPECT_TRUE(IsRefreshMeta("<meta http-equiv=refresh content=0>"));
     EXPECT_FALSE(IsRefreshMeta("<meta http-equiv='refresh' content=0>"));
+    EXPECT_EQ(RefreshSeconds("<META HTTP-EQUIV=\"REFRESH\" CONTENT=\"2.5; url=a\">"), 2.5);
+    EXPECT_EQ(RefreshSeconds("<meta http-equiv=refresh content=0>"), 0.0);
+    EXPECT_EQ(RefreshSeconds("<meta http-equiv=refresh content=\"soon\">"), std::nullopt);
     EXPECT_THAT(MetaTags("<p><META a=1><meta b>"), ElementsAre("<META a=1>", "<meta b>"));
 }
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 namespace zv::test {
 namespace {
@@ -210,6 +212,54 @@ TEST_F(HostileCatalogTest, RunawayXPathAndStylesheetsStopAtTheirBudget) {
     EXPECT_FALSE(
         window.BeforeNavigate("TBX://NAVIGATE=//*[count(//*[count(//*) > 0]) > 0]", screen));
     EXPECT_THAT(screen.Starting("write|"), IsEmpty());
+}
+
+TEST_F(HostileCatalogTest, TransformationsStopAtTheirTimeAndMemory) {
+    std::string data = "<R OBJECTID=\"1\">";
+    for (int i = 0; i < 2000; ++i)
+        data += "<I OBJECTID=\"" + std::to_string(i + 2) + "\"/>";
+    data += "</R>";
+    struct Case {
+        const char* name;
+        std::string view;
+        const char* seconds; // the limits set for the case
+        const char* megabytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a string doubled at each step",
+         Sheet("<xsl:template match=\"/|*\"><xsl:call-template name=\"d\"><xsl:with-param "
+               "name=\"s\" select=\"'0123456789abcdef'\"/></xsl:call-template></xsl:template>"
+               "<xsl:template name=\"d\"><xsl:param name=\"s\"/><xsl:call-template "
+               "name=\"d\"><xsl:with-param name=\"s\" select=\"concat($s, $s)\"/>"
+               "</xsl:call-template></xsl:template>"),
+         "10", "64", "MB of memory"},
+        {"output without end",
+         Sheet("<xsl:template match=\"/|*\"><xsl:for-each select=\"//I\"><xsl:for-each "
+               "select=\"//I\"><xsl:for-each select=\"//I\"><p>output bomb</p>"
+               "</xsl:for-each></xsl:for-each></xsl:for-each></xsl:template>"),
+         "10", "64", "MB of memory"},
+        {"a slow page",
+         Sheet("<xsl:template match=\"/|*\"><xsl:for-each select=\"//I\"><xsl:for-each "
+               "select=\"//I\"><b/></xsl:for-each></xsl:for-each></xsl:template>"),
+         "0.05", "1024", "seconds"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        setenv("ZAVIZEDU_TRANSFORM_SECONDS", c.seconds, 1);
+        setenv("ZAVIZEDU_TRANSFORM_MEGABYTES", c.megabytes, 1);
+        screen.Take();
+        const auto start = std::chrono::steady_clock::now();
+        Open(Hostile("budget" + std::to_string(n++) + ".tbe", data, c.view));
+        const auto took = std::chrono::steady_clock::now() - start;
+        unsetenv("ZAVIZEDU_TRANSFORM_SECONDS");
+        unsetenv("ZAVIZEDU_TRANSFORM_MEGABYTES");
+        const std::vector<std::string> writes = screen.Starting("write|");
+        ASSERT_EQ(writes.size(), 1u) << c.name;
+        EXPECT_NE(writes[0].find("was stopped"), std::string::npos) << c.name << writes[0];
+        EXPECT_NE(writes[0].find(c.reason), std::string::npos) << c.name << writes[0];
+        EXPECT_LT(took, std::chrono::seconds(20)) << c.name;
+    }
 }
 
 } // namespace

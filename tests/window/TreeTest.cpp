@@ -147,6 +147,23 @@ TEST_F(TreeTest, ClicksAreIgnoredWhileARefreshPageIsShown) {
     screen.Take();
     window.NodeClick(Node(K(":13:")));
     EXPECT_EQ(screen.Take().front(), "status|Root\\Thirteen");
+
+    // A page that moves on at once holds nothing; nor does a refresh page of another catalog.
+    screen.Write("<html><META HTTP-EQUIV=\"Refresh\" content=\"0; url=x.htm\"></html>", nullptr);
+    screen.Take();
+    window.NodeClick(Node(K(":13:")));
+    EXPECT_EQ(screen.Take().front(), "status|Root\\Thirteen");
+    window.AddFile(DefaultCatalog("second.tbe"), false);
+    window.Tree().Select(Node(key));
+    window.NodeClick(Node(key));
+    screen.Write("<html><META HTTP-EQUIV=\"Refresh\" content=\"600\"></html>", nullptr);
+    screen.Take();
+    window.NodeClick(Node(K(":13:")));
+    EXPECT_TRUE(screen.Take().empty());
+    TreeNode* other = window.Tree().FirstRoot()->Next();
+    ASSERT_NE(other, nullptr);
+    window.NodeClick(other);
+    EXPECT_FALSE(screen.Take().empty());
 }
 
 TEST_F(TreeTest, DraggingRendersObjectNodesOnceAndNeverContent) {

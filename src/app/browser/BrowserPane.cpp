@@ -246,8 +246,10 @@ void BrowserPane::PrintTo(std::unique_ptr<QPrinter> printer, const std::string& 
 }
 
 void BrowserPane::StartLoad(const QUrl& url) {
-    // Scripts queued for a page that is now being replaced belong to no page any more.
+    // Scripts queued for a page that is now being replaced belong to no page any more, and
+    // so does the beginning of a payload it never finished sending.
     impl_->queued.clear();
+    impl_->link.partialPayload.clear();
     impl_->awaiting = true;
     impl_->page->load(url);
 }
