@@ -8,9 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -24,24 +29,59 @@ QString VersionText() {
         .arg(ZAVIZEDU_REVISION);
 }
 
-// One viewer per user: a lock in the user's runtime folder, taken for the life of the run.
-std::unique_ptr<QLockFile> TakeInstanceLock() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    auto lock = std::make_unique<QLockFile>(folder + "/zavizedu.lock");
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
-}
-
 // The command line as one path: the arguments joined by blanks, trimmed.
 QString CommandLinePath(const QStringList& arguments) {
     return arguments.mid(1).join(' ').trimmed();
 }
 
+// A real directory (not a link) of this user that no one else may write to; with `exact`,
+// one whose permissions are 0700.
+bool IsOwnDirectory(const QString& path, bool exact) {
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    const mode_t permissions = st.st_mode & 0777;
+    return exact ? permissions == 0700 : (permissions & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
+
+QString InstanceLockFolder(const QString& runtime, const QStringList& privateDirs) {
+    if (IsOwnDirectory(runtime, false))
+        return runtime;
+    for (const QString& folder : privateDirs) {
+        // What is already at the name (a link, another user's directory) is checked the same
+        // way as what mkdir makes.
+        if (folder.isEmpty())
+            continue;
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (IsOwnDirectory(folder, true))
+            return folder;
+    }
+    return {};
+}
+
+InstanceLock TakeInstanceLock() {
+    InstanceLock taken;
+    const QString uid = QString::number(::geteuid());
+    QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty())
+        QDir().mkpath(QFileInfo(config).path());
+    const QString folder =
+        InstanceLockFolder(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                           {QDir::tempPath() + "/zavizedu-instance-" + uid, config});
+    if (folder.isEmpty())
+        return taken; // no folder of the user's own: the viewer runs without the check
+    auto lock = std::make_unique<QLockFile>(folder + "/zavizedu.lock");
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        taken.lock = std::move(lock);
+    else
+        taken.otherRunning = lock->error() == QLockFile::LockFailedError;
+    return taken;
+}
 
 int Main(QApplication& app) {
     AppSettings settings;
@@ -53,11 +93,12 @@ int Main(QApplication& app) {
         // What crashed runs left in the temporary location goes before this run adds its own.
         RemoveAbandonedTempDirs();
         tempDir = std::make_unique<PrivateTempDir>();
-        std::unique_ptr<QLockFile> instance = TakeInstanceLock();
-        if (!instance) {
+        const InstanceLock instance = TakeInstanceLock();
+        if (instance.otherRunning) {
             QMessageBox box(QMessageBox::Information, "Tabulon",
                             "A version of Tabulon Zavizedu is already running on this system.",
                             QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
             box.exec();
             return 0;
         }
@@ -81,8 +122,10 @@ int Main(QApplication& app) {
         main.reset(); // the catalogs delete their directories before the temporary one goes
         return status;
     } catch (const std::exception& e) {
+        // The reason may hold a path, and a path may hold anything.
         QMessageBox box(QMessageBox::Information, "ORX Zavizedu",
                         QString("Error initializing ") + e.what() + ".", QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;
     }

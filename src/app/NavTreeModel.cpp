@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QPixmap>
+#include <QTextDocument>
 
 namespace zv {
 
@@ -76,8 +77,12 @@ QVariant NavTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return QString::fromStdString(node->Text());
+    case Qt::ToolTipRole:
+        // A tip is rich text whenever it looks like markup; a node's text is shown as it is.
+        if (node->Text().empty())
+            return {};
+        return Qt::convertFromPlainText(QString::fromStdString(node->Text()), Qt::WhiteSpacePre);
     case Qt::DecorationRole:
         return Icon(node->Expanded() && !node->ExpandedImage().empty() ? node->ExpandedImage()
                                                                        : node->Image());

@@ -144,6 +144,8 @@ void frmMain::CreateControls() {
     });
 
     simpleText_ = new QLabel(this);
+    simpleText_->setObjectName("simpleText");
+    simpleText_->setTextFormat(Qt::PlainText); // status text can come from a catalog
     Progress_ = new QProgressBar(this);
     Progress_->setVisible(false);
     statusBar()->addWidget(simpleText_, 1);
@@ -561,6 +563,8 @@ MessageAnswer frmMain::ShowMessage(const std::string& text, MessageButtons butto
                                    MessageIcon icon, const std::string& title) {
     QMessageBox box(this);
     box.setWindowTitle(QString::fromStdString(title));
+    // Messages carry paths and text from catalogs and group files, shown as they are.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text).replace("\r\n", "\n"));
     switch (icon) {
     case MessageIcon::Information:

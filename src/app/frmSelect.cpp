@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace zv {
@@ -39,7 +40,11 @@ frmSelect::frmSelect(const std::vector<PickEntry>& entries, std::function<void(s
     for (size_t i = 0; i < entries.size(); ++i) {
         auto* item = new QTreeWidgetItem(ListView1_, {QString::fromStdString(entries[i].text), ""});
         item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
-        item->setToolTip(0, QString::fromStdString(entries[i].key));
+        // A tip is rich text whenever it looks like markup; the key is shown as it is.
+        if (!entries[i].key.empty()) {
+            item->setToolTip(0, Qt::convertFromPlainText(QString::fromStdString(entries[i].key),
+                                                         Qt::WhiteSpacePre));
+        }
     }
     connect(ListView1_, &QTreeWidget::itemClicked, this, [choose](QTreeWidgetItem* item) {
         choose(static_cast<size_t>(item->data(0, Qt::UserRole).toULongLong()));

@@ -204,7 +204,11 @@ void frmFind::ProcessEvents() {
 }
 
 void frmFind::ShowError(const std::string& text) {
-    QMessageBox::critical(this, MainWindow::kTitle, QString::fromStdString(text));
+    // The reason may quote a catalog's search schema; it shows as it is.
+    QMessageBox box(QMessageBox::Critical, MainWindow::kTitle, QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void frmFind::SetWindowBusy(bool busy) {

@@ -1,29 +1,47 @@
 // The viewer on screen (offscreen): the sample opens, a click renders a node, and a link
-// clicked inside the real page brings the tree to its object.
+// clicked inside the real page brings the tree to its object. Messages show their text as it
+// is, and the one-viewer lock lives only in a folder of the user's own.
 #include "app/AppSettings.h"
+#include "app/Main.h"
 #include "app/browser/BrowserPane.h"
 #include "app/frmMain.h"
+#include "app/frmSelect.h"
 #include "platform/PrivateTempDir.h"
+#include "search/frmFind.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -194,6 +212,71 @@ TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
     }
 }
 
+// What a message box showed: its format and text, and the format of the label inside it that
+// does the showing. The box is closed once read.
+struct ShownBox {
+    int format = -1;
+    int labelFormat = -1;
+    QString text;
+};
+
+ShownBox ReadMessageBox(const std::function<void()>& show) {
+    ShownBox shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        poll.stop();
+        shown.format = box->textFormat();
+        shown.text = box->text();
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+            shown.labelFormat = label->textFormat();
+        box->done(QMessageBox::Ok);
+    });
+    poll.start(20);
+    show();
+    return shown;
+}
+
+// The text a tooltip shows: tips are rich text whenever they look like markup.
+QString ShownTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST_F(ViewerTest, MessagesStatusAndTipsShowMarkupAsText) {
+    const QString markup = "<a href=\"http://127.0.0.1:9/x\">open</a> <b>bold</b>";
+
+    // A path that reaches an error message as it was given.
+    const ShownBox error = ReadMessageBox(
+        [&] { window.Logic().AddFile(("/tmp/" + markup + ".zip").toStdString(), true); });
+    EXPECT_TRUE(error.text.contains(markup)) << error.text.toStdString();
+    EXPECT_EQ(error.format, Qt::PlainText);
+    EXPECT_EQ(error.labelFormat, Qt::PlainText);
+
+    frmFind find(window.Logic(), &window);
+    const ShownBox findError = ReadMessageBox([&] { find.ShowError(markup.toStdString()); });
+    EXPECT_EQ(findError.text, markup);
+    EXPECT_EQ(findError.labelFormat, Qt::PlainText);
+
+    window.ShowStatus(markup.toStdString());
+    auto* status = window.findChild<QLabel*>("simpleText");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_EQ(status->text(), markup);
+
+    // The pick list's tip carries an object's key.
+    frmSelect pick(
+        {{markup.toStdString(), "Hex nut", ""}}, [](size_t) {}, &window);
+    auto* list = pick.findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ShownTip(list->topLevelItem(0)->toolTip(0)), markup);
+}
+
 TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
     PrivateTempDir temp;
     AppSettings settings;
@@ -223,6 +306,168 @@ TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
     settings.Save("Startup", "StatusVis", "maybe");
     EXPECT_THROW(frmMain(settings, temp.Path()), std::runtime_error);
     settings.Save("Startup", "StatusVis", "1");
+}
+
+// What may be found at a folder's name, planted before the lock folder is chosen.
+enum class Plant { None, Private, Readable, GroupWritable, Shared, Link, File, Foreign };
+
+// False when the plant cannot be made here (another user's folder needs root).
+bool MakePlant(Plant plant, const QString& path, const QString& spare) {
+    const QByteArray name = QFile::encodeName(path);
+    switch (plant) {
+    case Plant::None:
+        return true;
+    case Plant::Private:
+        return ::mkdir(name.constData(), 0700) == 0;
+    case Plant::Readable:
+        return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0755) == 0;
+    case Plant::GroupWritable:
+        return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0770) == 0;
+    case Plant::Shared:
+        return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 01777) == 0;
+    case Plant::Link: {
+        // To a private folder of this user: only the link itself is wrong.
+        const QString target = spare + "/target-of-" + QFileInfo(path).fileName();
+        return ::mkdir(QFile::encodeName(target).constData(), 0700) == 0 &&
+               QFile::link(target, path);
+    }
+    case Plant::File: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    }
+    case Plant::Foreign:
+        return ::mkdir(name.constData(), 0700) == 0 && ::chown(name.constData(), 65534, 65534) == 0;
+    }
+    return false;
+}
+
+bool IsPrivateDirectory(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+TEST(InstanceLockTest, LockFolderIsAlwaysTheUsersOwn) {
+    enum class Chosen { Runtime, Private, Fallback, None };
+    struct Case {
+        const char* name;
+        Plant runtime;
+        Plant privateDir;
+        Plant fallback;
+        Chosen chosen;
+    };
+    const Case cases[] = {
+        {"runtime directory", Plant::Private, Plant::None, Plant::None, Chosen::Runtime},
+        {"runtime directory others may read", Plant::Readable, Plant::None, Plant::None,
+         Chosen::Runtime},
+        {"runtime directory the group may write", Plant::GroupWritable, Plant::None, Plant::None,
+         Chosen::Private},
+        {"shared runtime directory", Plant::Shared, Plant::None, Plant::None, Chosen::Private},
+        {"runtime directory behind a link", Plant::Link, Plant::None, Plant::None, Chosen::Private},
+        {"another user's runtime directory", Plant::Foreign, Plant::None, Plant::None,
+         Chosen::Private},
+        {"no runtime directory", Plant::None, Plant::None, Plant::None, Chosen::Private},
+        {"private directory left by an earlier run", Plant::None, Plant::Private, Plant::None,
+         Chosen::Private},
+        {"link at the private name", Plant::None, Plant::Link, Plant::None, Chosen::Fallback},
+        {"another user's directory at the private name", Plant::None, Plant::Foreign, Plant::None,
+         Chosen::Fallback},
+        {"own directory others may read at the private name", Plant::None, Plant::Readable,
+         Plant::None, Chosen::Fallback},
+        {"file at the private name", Plant::None, Plant::File, Plant::None, Chosen::Fallback},
+        {"nothing will do", Plant::Link, Plant::Link, Plant::Foreign, Chosen::None},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir temp;
+        const QString runtime = temp.filePath("runtime");
+        const QString privateDir = temp.filePath("zavizedu-instance");
+        const QString fallback = temp.filePath("config");
+        if (!MakePlant(row.runtime, runtime, temp.path()) ||
+            !MakePlant(row.privateDir, privateDir, temp.path()) ||
+            !MakePlant(row.fallback, fallback, temp.path())) {
+            std::printf("[ skipped  ] %s: needs root\n", row.name);
+            continue;
+        }
+        const QString chosen = InstanceLockFolder(runtime, {privateDir, fallback});
+        const QString expected[] = {runtime, privateDir, fallback, QString()};
+        EXPECT_EQ(chosen.toStdString(), expected[static_cast<int>(row.chosen)].toStdString());
+        if (row.chosen == Chosen::Private || row.chosen == Chosen::Fallback) {
+            EXPECT_TRUE(IsPrivateDirectory(chosen));
+        }
+    }
+}
+
+// Sets (or with nullopt removes) an environment variable until the object goes.
+class Environment {
+  public:
+    Environment(const char* name, const std::optional<QByteArray>& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~Environment() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+  private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST(InstanceLockTest, SharedLockOfAnotherProcessCalledZavizeduDoesNotStopTheViewer) {
+    QTemporaryDir temp;
+    // Another process called "zavizedu", and a lock naming it in the shared temporary folder.
+    const QString program = temp.filePath("zavizedu");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    QProcess other;
+    other.start(program, {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString shared = temp.filePath("zavizedu.lock");
+    {
+        QFile planted(shared);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write(QStringLiteral("%1\nzavizedu\n%2\n")
+                          .arg(other.processId())
+                          .arg(QSysInfo::machineHostName())
+                          .toUtf8());
+    }
+    // A file where the toolkit would make its runtime directory when XDG_RUNTIME_DIR is not set
+    // (anyone may leave one in a shared folder), so that it has none to offer.
+    {
+        const passwd* user = ::getpwuid(::geteuid());
+        ASSERT_NE(user, nullptr);
+        QFile squatter(temp.filePath(QStringLiteral("runtime-") + user->pw_name));
+        ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    }
+    QLockFile sharedLock(shared);
+    sharedLock.setStaleLockTime(0);
+    ASSERT_FALSE(sharedLock.tryLock(0)) << "the planted lock holds nothing";
+
+    const Environment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const Environment tmp("TMPDIR", QFile::encodeName(temp.path()));
+    InstanceLock first = TakeInstanceLock();
+    EXPECT_FALSE(first.otherRunning);
+    ASSERT_NE(first.lock, nullptr);
+    EXPECT_TRUE(first.lock->isLocked());
+    // In the private directory it made.
+    const QString folder = QFileInfo(first.lock->fileName()).path();
+    EXPECT_EQ(folder, temp.filePath(QStringLiteral("zavizedu-instance-%1").arg(::geteuid())));
+    EXPECT_TRUE(IsPrivateDirectory(folder));
+    // Still one viewer per user.
+    const InstanceLock second = TakeInstanceLock();
+    EXPECT_TRUE(second.otherRunning);
+    EXPECT_EQ(second.lock, nullptr);
+    other.kill();
+    other.waitForFinished();
 }
 
 } // namespace

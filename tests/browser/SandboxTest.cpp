@@ -103,7 +103,7 @@ TEST_F(SandboxTest, NothingAPageDoesReachesTheNetwork) {
         ASSERT_TRUE(WaitUntil([&] { return listener.Seen().contains("GET /probe HTTP/1.0"); }));
         listener.Clear();
     }
-    // %1 stands for host:port/<name of the case>.
+    // %1 stands for host:port/<name of the case>, HOSTPORT for host:port.
     struct Case {
         const char* name;
         const char* html;
@@ -128,6 +128,16 @@ TEST_F(SandboxTest, NothingAPageDoesReachesTheNetwork) {
         {"webrtc", "<script>try { const c = new RTCPeerConnection({iceServers: [{urls: "
                    "'stun:%1'}]}); c.createDataChannel('d'); c.createOffer().then(o => "
                    "c.setLocalDescription(o)); } catch (e) {}</script>"},
+        {"turn", "<script>try { const c = new RTCPeerConnection({iceServers: [{urls: "
+                 "'turn:HOSTPORT?transport=tcp', username: 'u', credential: 'p'}]}); "
+                 "c.createDataChannel('d'); c.createOffer().then(o => c.setLocalDescription(o)); } "
+                 "catch (e) {}</script>"},
+        {"framertc",
+         "<script>try { const f = document.createElement('iframe'); document.body.appendChild(f);"
+         " const c = new f.contentWindow.RTCPeerConnection({iceServers: [{urls: "
+         "'turn:HOSTPORT?transport=tcp', username: 'u', credential: 'p'}]}); "
+         "c.createDataChannel('d'); c.createOffer().then(o => c.setLocalDescription(o)); } "
+         "catch (e) {}</script>"},
         {"form", "<form id=\"f\" method=\"post\" action=\"http://%1\"><input name=\"a\" "
                  "value=\"secret\"></form><script>setTimeout(() => "
                  "document.getElementById('f').submit(), 50);</script>"},
@@ -144,6 +154,7 @@ TEST_F(SandboxTest, NothingAPageDoesReachesTheNetwork) {
         std::string html = "<html><head></head><body>";
         for (const Case& c : cases)
             html += QString::fromLatin1(c.html)
+                        .replace(QLatin1String("HOSTPORT"), listener.Address())
                         .arg(listener.Address() + "/" + QLatin1String(c.name))
                         .toStdString();
         html += "</body></html>";
@@ -163,9 +174,12 @@ TEST_F(SandboxTest, WebLinkOpensOutsideOnlyWhenAPersonClicksIt) {
     Listener listener;
     DesktopOpens desktop;
     const QString url = QStringLiteral("http://%1/clicked").arg(listener.Address());
-    const std::string html =
-        "<html><body style=\"margin:0\"><a id=\"web\" href=\"" + url.toStdString() +
-        "\" style=\"display:block;width:300px;height:80px\">web</a></body></html>";
+    const QString moved = QStringLiteral("http://%1/moved").arg(listener.Address());
+    const std::string html = "<html><body style=\"margin:0\"><a id=\"web\" href=\"" +
+                             url.toStdString() +
+                             "\" style=\"display:block;width:300px;height:80px\">web</a><div "
+                             "style=\"width:300px;height:80px\" onclick=\"location.href = '" +
+                             moved.toStdString() + "'\">not a link</div></body></html>";
     ASSERT_TRUE(WriteAndWait(Detail(), html, &Catalog()));
     // A script clicking the link again and again opens nothing.
     Eval(Detail(),
@@ -179,6 +193,10 @@ TEST_F(SandboxTest, WebLinkOpensOutsideOnlyWhenAPersonClicksIt) {
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 20));
     ASSERT_TRUE(WaitUntil([&] { return !desktop.opened.isEmpty(); }, 5000));
     Pause(300);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(url)});
+    // A person's click elsewhere that a script turns into a web address opens nothing.
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 120));
+    Pause(600);
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(url)});
     EXPECT_EQ(Detail().page()->url().scheme(), "zvpage");
     EXPECT_EQ(listener.Seen(), QStringList());

@@ -2,6 +2,7 @@
 
 #include "app/browser/PageAddress.h"
 #include "app/browser/PageServer.h"
+#include "app/offline/OfflineEngine.h"
 #include "catalog/CExplorerPricelist.h"
 #include "group/PathNames.h"
 #include "platform/ReadScope.h"
@@ -11,7 +12,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 
 // Resources of a static library are only linked in when something refers to them.
 static void InitBrowserResources() {
@@ -55,15 +55,7 @@ BrowserContext::BrowserContext(QObject* parent) : QObject(parent) {
     profile_->installUrlSchemeHandler(PageAddress::kScheme, server_.get());
     profile_->installUrlSchemeHandler(PageAddress::kTbxScheme, tbxHandler_.get());
     profile_->setUrlRequestInterceptor(guard_.get());
-    // Catalog pages are offline content: nothing of theirs may reach out (RequestGuard
-    // refuses the requests; these keep the engine from making any of its own).
-    QWebEngineSettings* settings = profile_->settings();
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    MakeProfileOffline(*profile_);
 
     QFile source(QStringLiteral(":/zv/browser/bridge.js"));
     source.open(QIODevice::ReadOnly);

@@ -4,7 +4,8 @@
 #include "app/browser/PageAddress.h"
 #include "app/browser/PagePrinter.h"
 #include "app/browser/PanePage.h"
-#include "app/browser/UserGestures.h"
+#include "app/offline/OfflineEngine.h"
+#include "app/offline/UserGesture.h"
 #include "catalog/CExplorerPricelist.h"
 #include "view/PageText.h"
 
@@ -83,14 +84,7 @@ struct BrowserPane::Impl {
 };
 
 void BrowserPane::RegisterSchemes() {
-    // Pages are offline content: WebRTC, which goes around every request filter, may only
-    // use a proxy there is none of.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--force-webrtc-ip-handling-policy")) {
-        flags += " --webrtc-ip-handling-policy=disable_non_proxied_udp"
-                 " --force-webrtc-ip-handling-policy";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    }
+    PrepareOfflineEngine();
     // LocalAccessAllowed lets pages ask for file: addresses at all; those requests are sent
     // back to this scheme, where only the catalog's folders are served.
     RegisterScheme(PageAddress::kScheme, QWebEngineUrlScheme::Syntax::Host,
@@ -110,7 +104,7 @@ BrowserPane::BrowserPane(const QString& name, CatalogResolver resolver, QWidget*
             this, [this, url] { emit tbxLinkFollowed(url); }, Qt::QueuedConnection);
     };
     impl_->paneId = impl_->context->AddPane(&impl_->link);
-    impl_->page = new PanePage(impl_->context->Profile(), *new UserGestures(this), this);
+    impl_->page = new PanePage(impl_->context->Profile(), *new UserGesture(this), this);
     setPage(impl_->page);
     impl_->pageConnections.push_back(connect(impl_->page, &QWebEnginePage::loadingChanged, this,
                                              [this](const QWebEngineLoadingInfo& info) {

@@ -1,9 +1,8 @@
 #include "app/browser/PanePage.h"
 
 #include "app/browser/PageAddress.h"
-#include "app/browser/UserGestures.h"
+#include "app/offline/WebLinks.h"
 
-#include <QDesktopServices>
 #include <QLoggingCategory>
 
 namespace zv {
@@ -16,15 +15,10 @@ bool IsScheme(const QUrl& url, const char* name) {
     return url.scheme().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// Addresses that the desktop's browser or mail program may be asked to open.
-bool IsWebLink(const QUrl& url) {
-    return IsScheme(url, "http") || IsScheme(url, "https") || IsScheme(url, "mailto");
-}
-
 } // namespace
 
-PanePage::PanePage(QWebEngineProfile* profile, UserGestures& gestures, QObject* parent)
-    : QWebEnginePage(profile, parent), gestures_(gestures) {}
+PanePage::PanePage(QWebEngineProfile* profile, UserGesture& gesture, QObject* parent)
+    : QWebEnginePage(profile, parent), gesture_(gesture) {}
 
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (PageAddress::IsPageScheme(url) || IsScheme(url, "qrc") || IsScheme(url, "about"))
@@ -32,8 +26,8 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
     // Frames the page fills itself; the engine keeps data: addresses out of the top level.
     if (!isMainFrame && (IsScheme(url, "data") || IsScheme(url, "blob")))
         return true;
-    if (isMainFrame && type == NavigationTypeLinkClicked && IsWebLink(url) && gestures_.Take()) {
-        QDesktopServices::openUrl(url);
+    if (isMainFrame && type == NavigationTypeLinkClicked && IsWebLink(url)) {
+        OpenIfPersonFollowed(*this, gesture_, url);
         return false;
     }
     qCInfo(lcNavigation).noquote() << "navigation refused" << url.toString(QUrl::RemoveUserInfo);

@@ -4,7 +4,7 @@
 
 namespace zv {
 
-class UserGestures;
+class UserGesture;
 
 // The web page of a browser pane. It goes only to the program's own pages: a TBX address
 // never loads (the page script hands those over; this is the safety net), and the web or any
@@ -15,7 +15,7 @@ class PanePage : public QWebEnginePage {
     Q_OBJECT
 
   public:
-    PanePage(QWebEngineProfile* profile, UserGestures& gestures, QObject* parent);
+    PanePage(QWebEngineProfile* profile, UserGesture& gesture, QObject* parent);
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -23,7 +23,7 @@ class PanePage : public QWebEnginePage {
                                   int line, const QString& source) override;
 
   private:
-    UserGestures& gestures_;
+    UserGesture& gesture_;
 };
 
 } // namespace zv

@@ -1,20 +1,20 @@
 #include "app/help/HelpPage.h"
 
 #include "app/help/HelpScheme.h"
-
-#include <QDesktopServices>
+#include "app/offline/WebLinks.h"
 
 namespace zv {
+
+HelpPage::HelpPage(QWebEngineProfile* profile, UserGesture& gesture, QObject* parent)
+    : QWebEnginePage(profile, parent), gesture_(gesture) {}
 
 bool HelpPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool) {
     const QString scheme = url.scheme();
     if (scheme == QLatin1String(HelpScheme::kName) || scheme == QLatin1String("data") ||
         scheme == QLatin1String("about"))
         return true;
-    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                     scheme == QLatin1String("mailto");
-    if (web && type == NavigationTypeLinkClicked)
-        QDesktopServices::openUrl(url);
+    if (IsWebLink(url) && type == NavigationTypeLinkClicked)
+        OpenIfPersonFollowed(*this, gesture_, url);
     return false;
 }
 

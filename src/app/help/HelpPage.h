@@ -4,13 +4,17 @@
 
 namespace zv {
 
-// The page of the help window: it stays on the help file's own pages. Web addresses a person
-// follows go to the desktop's browser; anything else (file: addresses among them) is refused.
+class UserGesture;
+
+// The page of the help window: it stays on the help file's own pages. A web or mail address
+// goes to the desktop only when a person just clicked that link or pressed a key on it
+// (`gesture`); a script's click, a change of location and anything else (file: addresses among
+// them) is refused.
 class HelpPage : public QWebEnginePage {
     Q_OBJECT
 
   public:
-    using QWebEnginePage::QWebEnginePage;
+    HelpPage(QWebEngineProfile* profile, UserGesture& gesture, QObject* parent);
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -18,6 +22,9 @@ class HelpPage : public QWebEnginePage {
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int line, const QString& source) override;
+
+  private:
+    UserGesture& gesture_;
 };
 
 } // namespace zv

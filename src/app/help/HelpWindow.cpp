@@ -2,8 +2,10 @@
 
 #include "app/help/ChmArchive.h"
 #include "app/help/HelpFolder.h"
+#include "app/help/HelpOffline.h"
 #include "app/help/HelpPage.h"
 #include "app/help/HelpScheme.h"
+#include "app/offline/UserGesture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,8 +45,10 @@ HelpWindow::HelpWindow(const QString& file, QWidget* parent) : QMainWindow(paren
     fileName_ = QFileInfo(file).fileName();
     // A profile of our own kept in memory: nothing of a help file outlives the window.
     profile_ = new QWebEngineProfile(this);
+    MakeOffline(*profile_);
     view_ = new QWebEngineView(this);
-    view_->setPage(new HelpPage(profile_, view_));
+    auto* gesture = new UserGesture(view_);
+    view_->setPage(new HelpPage(profile_, *gesture, view_));
     setCentralWidget(view_);
 
     QToolBar* bar = addToolBar(tr("Navigation"));

@@ -23,6 +23,8 @@ class HelpWindow : public QMainWindow {
     explicit HelpWindow(const QString& file, QWidget* parent = nullptr);
     ~HelpWindow() override;
 
+    QWebEngineView& View() { return *view_; }
+
   private:
     void Open(const QString& file);
     void ShowMessage(const QString& text);

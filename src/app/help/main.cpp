@@ -1,5 +1,6 @@
 // zavizedu-help: the help window of the catalog viewer. `zavizedu-help FILE` shows a compiled
 // help file (.chm) or an HTML page.
+#include "app/help/HelpOffline.h"
 #include "app/help/HelpScheme.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/TermSignal.h"
@@ -9,7 +10,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // Both must happen before the application object exists.
+    // These must happen before the application object exists.
+    zv::PrepareOfflineEngine();
     zv::HelpScheme::Register();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -6,9 +6,6 @@
     'use strict';
     if (Object.prototype.hasOwnProperty.call(window, '__zvXmlDocument'))
         return;
-    // Pages are offline: peer connections would go around the viewer's request filter.
-    for (const name of ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel'])
-        delete window[name];
     // Only the viewer's own pages (and frames that share their origin) get any of this: a web
     // page shown in a pane stays as the web made it.
     const origin = self.origin;
