@@ -310,6 +310,60 @@ TEST(HelpOffline, WebLinksOpenOnlyOnAPersonsClick) {
         QDesktopServices::unsetUrlHandler(scheme);
 }
 
+long PeakMb();
+
+// The peak resident memory of this process in megabytes, after forgetting the peak so far.
+long ResetPeakMb() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return PeakMb();
+}
+
+long PeakMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+TEST(HelpOffline, ManyRequestsForALargeEntryShareOneMemoryBudget) {
+    QTemporaryDir folder;
+    Listener listener;
+    QFile big(folder.filePath("big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (int i = 0; i < 30; ++i)
+        big.write(chunk);
+    big.close();
+    const QString page =
+        WritePage(folder, listener,
+                  "<script>let ok = 0, refused = 0; const all = [];"
+                  "for (let i = 0; i < 20; ++i) all.push(new Promise(done => {"
+                  " const x = new XMLHttpRequest(); x.open('GET', 'big.bin?' + i);"
+                  " x.responseType = 'arraybuffer';"
+                  " x.onload = () => { x.response && x.response.byteLength === 30 * 1024 * 1024 ?"
+                  " ++ok : ++refused; done(); };"
+                  " x.onerror = () => { ++refused; done(); }; x.send(); }));"
+                  "Promise.all(all).then(() => { document.title = 'done ' + ok + ' ' + refused; "
+                  "});</script>");
+    const long base = ResetPeakMb();
+    ASSERT_GT(base, 0);
+    HelpWindow window(page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.View().title().startsWith("done "); }, 60000));
+    const QStringList counts = window.View().title().split(' ');
+    ASSERT_EQ(counts.size(), 3);
+    // 20 answers of 30 MB at once would be 600 MB; the budget lets a few through at a time.
+    EXPECT_GT(counts[1].toInt(), 0);
+    EXPECT_GT(counts[2].toInt(), 0);
+    EXPECT_LT(PeakMb() - base, 500);
+}
+
 } // namespace
 } // namespace zv
 

@@ -48,12 +48,20 @@ void HelpScheme::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    const qint64 size = static_cast<qint64>(data->size());
+    if (inFlight_ + size > kMaxInFlight) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     const QByteArray type = QMimeDatabase()
                                 .mimeTypeForFile(url.fileName(), QMimeDatabase::MatchExtension)
                                 .name()
                                 .toUtf8();
     auto* buffer = new QBuffer(job); // freed with the job
     buffer->setData(QByteArray::fromStdString(*data));
+    data.reset();
+    inFlight_ += size;
+    connect(buffer, &QObject::destroyed, this, [this, size] { inFlight_ -= size; });
     job->reply(type, buffer);
 }
 

@@ -27,8 +27,13 @@ class HelpScheme : public QWebEngineUrlSchemeHandler {
     ~HelpScheme() override;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // The most that the answers still being read by the engine may hold together: a page
+    // can ask for the same large entry many times at once.
+    static constexpr qint64 kMaxInFlight = 128ll * 1024 * 1024;
+
   private:
     std::unique_ptr<HelpSource> source_;
+    qint64 inFlight_ = 0; // bytes of the answers the engine has not released yet
 };
 
 } // namespace zv
