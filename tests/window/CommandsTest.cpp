@@ -3,6 +3,7 @@
 #include "window/WindowFixture.h"
 
 #include "platform/Files.h"
+#include "window/UserWindow.h"
 
 #include <sys/stat.h>
 
@@ -152,6 +153,49 @@ TEST_F(CommandsTest, NothingAPageAsksForRunsInsideADialog) {
     EXPECT_TRUE(Link("TBX://OTHERCOMMAND"));
     screen.duringDialog = nullptr;
     EXPECT_EQ(screen.Starting("message|").size(), 1u);
+}
+
+// A user-data window whose browser, the first time, waits for its blank page in a loop of its
+// own: the events that run there are `during`.
+class WaitingUserWindow : public UserWindow {
+  public:
+    Browser& Pane() override {
+        if (during)
+            during();
+        return pane;
+    }
+    void Show(int, int, const std::string& caption) override { shown.push_back(caption); }
+
+    RecordingScreen pane;
+    std::function<void()> during;
+    std::vector<std::string> shown;
+};
+
+TEST_F(CommandsTest, UserWindowWaitingForItsPageKeepsTheCatalogOpen) {
+    const std::string notes =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"*\"><p>notes</p></xsl:template></xsl:stylesheet>";
+    const std::string withNotes = Catalog("notes.tbe", kOutline,
+                                          "<VIEWS><VIEW NAME=\"Notes\" DISPLAY=\"0\" DEFAULT=\"0\" "
+                                          "USER=\"1\"><XSL ID=\"20\"/></VIEW></VIEWS>",
+                                          {{20, notes, false}});
+    const std::string other = DefaultCatalog("other.tbe");
+    window.AddFile(withNotes, true);
+    ASSERT_EQ(window.Catalogs().Count(), 1u) << ::testing::PrintToString(screen.Take());
+    ASSERT_NE(OnlyCatalog().Views().Find("Notes"), nullptr);
+    WaitingUserWindow user;
+    window.SetUserWindow(&user);
+    // A page arms an open, then shows the user data; the timer fires while the user window
+    // waits for its first page.
+    ASSERT_TRUE(Link("TBX://OPENCATALOG=other"));
+    user.during = [&] { window.tmrMisc_Timer(); };
+    EXPECT_TRUE(Link("TBX://VIEW=Notes?WIDTH=100000&HEIGHT=100000"));
+    window.SetUserWindow(nullptr);
+    EXPECT_EQ(OnlyCatalog().Path(), withNotes);
+    EXPECT_NE(user.pane.page.find("<p>notes</p>"), std::string::npos) << user.pane.page;
+    EXPECT_EQ(user.shown.size(), 1u);
+    window.tmrMisc_Timer();
+    EXPECT_EQ(OnlyCatalog().Path(), other);
 }
 
 TEST_F(CommandsTest, AddressesThatAreNotCommandsOrFailGoOnAsNavigations) {
