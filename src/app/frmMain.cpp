@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppSettings.h"
+#include "app/BlockingRun.h"
 #include "app/HelpLauncher.h"
 #include "app/NavTreeModel.h"
 #include "app/ToolbarIcons.h"
@@ -342,6 +343,10 @@ FocusedControl frmMain::ActiveControl() const {
         focus == TbxDetail1_->focusProxy())
         return FocusedControl::Detail;
     return FocusedControl::Other;
+}
+
+void frmMain::RunBlocking(const std::function<void()>& work) {
+    zv::RunBlocking(this, work, [this](bool hold) { TbxDetail1_->HoldDocuments(hold); });
 }
 
 void frmMain::SetClipboardText(const std::string& text) {

@@ -63,6 +63,7 @@ class frmMain : public QMainWindow, public Shell {
                       const std::function<void(size_t)>& choose) override;
     FocusedControl ActiveControl() const override;
     void SetClipboardText(const std::string& text) override;
+    void RunBlocking(const std::function<void()>& work) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

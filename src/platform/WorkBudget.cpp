@@ -17,6 +17,7 @@ constexpr size_t kDefaultMegabytes = 512;
 constexpr unsigned kClockEvery = 1024;
 
 thread_local WorkBudget* tActive = nullptr;
+thread_local const std::atomic<bool>* tStop = nullptr;
 
 double Setting(const char* name, double fallback) {
     const char* text = std::getenv(name);
@@ -84,8 +85,13 @@ void WorkBudget::Allocated(size_t bytes) {
     liveBytes_ += bytes;
     if (liveBytes_ > limitBytes_ && exceeded_.empty())
         Stop("it used more than " + std::to_string(limitBytes_ / (1024 * 1024)) + " MB of memory");
-    if (++calls_ % kClockEvery == 0 && exceeded_.empty() &&
-        std::chrono::steady_clock::now() > deadline_) {
+    if (++calls_ % kClockEvery != 0 || !exceeded_.empty())
+        return;
+    if (tStop != nullptr && tStop->load(std::memory_order_relaxed)) {
+        Stop("it was stopped");
+        return;
+    }
+    if (std::chrono::steady_clock::now() > deadline_) {
         std::string seconds = std::to_string(seconds_);
         seconds.erase(seconds.find_last_not_of('0') + 1);
         if (!seconds.empty() && seconds.back() == '.')
@@ -106,6 +112,14 @@ void WorkBudget::Stop(std::string reason) {
         transform_->state = XSLT_STATE_STOPPED;
     if (xpath_ != nullptr)
         xpath_->opLimit = 1;
+}
+
+StopRequests::StopRequests(const std::atomic<bool>& stop) {
+    tStop = &stop;
+}
+
+StopRequests::~StopRequests() {
+    tStop = nullptr;
 }
 
 void InstallBudgetAllocator() {

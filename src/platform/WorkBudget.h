@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -43,6 +44,16 @@ class WorkBudget {
     unsigned calls_ = 0;
     double seconds_ = 0;
     std::string exceeded_;
+};
+
+// While it lives, budgets on this thread stop their evaluation as soon as `stop` is set (from
+// any thread): a person asked to stop waiting.
+class StopRequests {
+  public:
+    explicit StopRequests(const std::atomic<bool>& stop);
+    ~StopRequests();
+    StopRequests(const StopRequests&) = delete;
+    StopRequests& operator=(const StopRequests&) = delete;
 };
 
 // Routes libxml2's allocations through the budget hooks; called once, before the library is

@@ -34,9 +34,7 @@ void EnsureXmlLibrary() {
         InstallBudgetAllocator(); // before the library allocates anything of ours
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalEntity);
-        xmlSetGenericErrorFunc(nullptr, Silent);
-        xmlSetStructuredErrorFunc(nullptr, SilentStructured);
-        xsltSetGenericErrorFunc(nullptr, Silent);
+        QuietXmlErrorsOnThisThread();
         InstallXslDocumentLoader();
         exsltRegisterAll();
         // Stylesheets written for the Windows processor use msxsl:node-set.
@@ -44,6 +42,12 @@ void EnsureXmlLibrary() {
                                       reinterpret_cast<const xmlChar*>(kMsxslNamespace),
                                       xsltFunctionNodeSet);
     });
+}
+
+void QuietXmlErrorsOnThisThread() {
+    xmlSetGenericErrorFunc(nullptr, Silent);
+    xmlSetStructuredErrorFunc(nullptr, SilentStructured);
+    xsltSetGenericErrorFunc(nullptr, Silent);
 }
 
 int XmlParseOptions() {

@@ -5,6 +5,9 @@
 namespace zv {
 
 void EnsureXmlLibrary();
+// libxml2 keeps its error handlers per thread: a thread of ours that parses or transforms
+// silences them for itself first.
+void QuietXmlErrorsOnThisThread();
 
 // Options every parse uses: no network, blank text nodes dropped, entities replaced (any
 // external one is refused by the loader installed in EnsureXmlLibrary).

@@ -113,8 +113,10 @@ class MainWindow {
     // Display.
     void DisplayDetail(TreeNode* node, const ParamList& params);
     ParamList ManageParameters(CExplorerPricelist& catalog, const std::string& text);
-    static std::string RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
-                                    const ParamList& params);
+    // Runs the stylesheet through the shell's RunBlocking: no page link, open or removal runs
+    // meanwhile.
+    std::string RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
+                             const ParamList& params);
     void DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node);
     void CheckViewTree(CExplorerPricelist* catalog, const ParamList& params);
     void CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params);

@@ -127,7 +127,11 @@ ParamList MainWindow::ManageParameters(CExplorerPricelist& catalog, const std::s
 
 std::string MainWindow::RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
                                      const ParamList& params) {
-    return stylesheet.Transform(element, StylesheetParams(params));
+    const XsltParams parameters = StylesheetParams(params);
+    std::string output;
+    NestedLoop loop(*this);
+    shell_.RunBlocking([&] { output = stylesheet.Transform(element, parameters); });
+    return output;
 }
 
 void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node) {
@@ -150,7 +154,7 @@ void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node)
     xmlNodePtr target = catalog.SingleNode(AttributeText(content, "NODE"));
     if (target == nullptr)
         throw CatalogError("the content's node is not in the catalog");
-    WriteBrowser(detail_, catalog, support->XSL()->Transform(target, {}));
+    WriteBrowser(detail_, catalog, RunTransform(target, *support->XSL(), {}));
 }
 
 void MainWindow::CheckViewTree(CExplorerPricelist* catalog, const ParamList& params) {

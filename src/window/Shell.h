@@ -61,6 +61,10 @@ class Shell {
     virtual FocusedControl ActiveControl() const = 0;
     // Puts plain text on the clipboard, replacing what it held.
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Runs work that reads the open catalogs and may take long (a transformation), and returns
+    // when it is done, rethrowing what it threw. A screen keeps painting meanwhile and offers
+    // to stop it (see StopRequests in platform/WorkBudget.h); no input reaches the window.
+    virtual void RunBlocking(const std::function<void()>& work) { work(); }
 };
 
 } // namespace zv

@@ -8,6 +8,7 @@
 #include "app/frmSelect.h"
 #include "platform/PrivateTempDir.h"
 #include "search/frmFind.h"
+#include "support/TestCatalog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +21,9 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -275,6 +278,47 @@ TEST_F(ViewerTest, MessagesStatusAndTipsShowMarkupAsText) {
     auto* list = pick.findChild<QTreeWidget*>("ListView1");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(ShownTip(list->topLevelItem(0)->toolTip(0)), markup);
+}
+
+TEST_F(ViewerTest, LongTransformationOffersToStopAndStopsWhenAsked) {
+    test::TestCatalogs files;
+    std::string data = "<R OBJECTID=\"1\" LABEL=\"slow\">";
+    for (int i = 0; i < 3000; ++i)
+        data += "<I/>";
+    data += "</R>";
+    const std::string slow =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/|*\"><p><xsl:value-of "
+        "select=\"count(//*[count(//*[count(//*) &gt; 0]) &gt; 0])\"/></p></xsl:template>"
+        "</xsl:stylesheet>";
+    const std::string root =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/|*\"><T><R OBJECTID=\"{@OBJECTID}\" LABEL=\"slow\" "
+        "CHILD=\"0\"/></T></xsl:template></xsl:stylesheet>";
+    const std::vector<test::Block> blocks = {{1, data, true}, {2, root, false}, {3, slow, false}};
+    const std::string path = files.Build(
+        "slow.tbe",
+        test::SimpleControl("<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL "
+                            "ID=\"3\"/></VIEW></VIEWS>"),
+        blocks);
+    // A moment into the work the stop window is up, and the rest of the window takes no input.
+    bool offered = false;
+    QTimer::singleShot(800, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* offer = qobject_cast<QProgressDialog*>(top); offer && offer->isVisible()) {
+                offered = true;
+                QTest::mouseClick(window.findChild<QTreeView*>(), Qt::LeftButton);
+                QTest::mouseClick(offer->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window.Logic().AddFile(path, true);
+    const qint64 took = clock.elapsed();
+    EXPECT_TRUE(offered);
+    EXPECT_LT(took, 2500); // the step budget alone would take longer
+    EXPECT_TRUE(PageShows("it was stopped"));
 }
 
 TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {

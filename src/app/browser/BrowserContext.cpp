@@ -73,6 +73,12 @@ BrowserContext::~BrowserContext() {
     delete profile_;
 }
 
+void BrowserContext::HoldDocuments(bool hold) {
+    held_ = hold;
+    if (!hold)
+        server_->AnswerWaiting();
+}
+
 int BrowserContext::AddPane(PaneLink* link) {
     const int id = nextPane_++;
     panes_[id] = link;

@@ -87,6 +87,10 @@ class BrowserContext : public QObject {
     int TokenForFile(const std::string& path, const CExplorerPricelist* catalog);
     // The catalog a token stands for, if it stands for one that is still open.
     CExplorerPricelist* Catalog(int token, const CatalogResolver& resolver) const;
+    // See BrowserPane::HoldDocuments.
+    void HoldDocuments(bool hold);
+    bool DocumentsHeld() const { return held_; }
+
     // The folders whose files pages of that token may load.
     std::vector<std::string> Roots(int token, const CatalogResolver& resolver) const;
 
@@ -102,6 +106,7 @@ class BrowserContext : public QObject {
     static constexpr size_t kKeptPages = 8;
 
     int users_ = 0;
+    bool held_ = false;
     QWebEngineProfile* profile_ = nullptr;
     std::unique_ptr<PageServer> server_;
     std::unique_ptr<RefusingHandler> tbxHandler_;

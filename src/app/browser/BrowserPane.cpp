@@ -202,6 +202,10 @@ void BrowserPane::CallTbxOpen(const std::string& xml) {
         ScriptLiteral(xml).toStdString() + ")); })();");
 }
 
+void BrowserPane::HoldDocuments(bool hold) {
+    impl_->context->HoldDocuments(hold);
+}
+
 void BrowserPane::CopySelection() {
     page()->triggerAction(QWebEnginePage::Copy);
 }

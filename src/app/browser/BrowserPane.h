@@ -46,6 +46,11 @@ class BrowserPane : public QWebEngineView, public Browser {
     void Print(const std::string& header, const std::string& footer) override;
     void CopySelection() override;
 
+    // While held, the pages' requests that read or change a catalog's documents (Data, user,
+    // followed links) wait; they are answered once released. For work that reads the
+    // documents on another thread.
+    void HoldDocuments(bool hold);
+
     // Prints the page on `printer` (already set up; no dialog) with the header and footer
     // text on every sheet; printFinished tells when it is done. The printer is kept for this
     // one print and released before printFinished. Print uses it after its dialog.

@@ -118,9 +118,22 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     }
 }
 
+void PageServer::AnswerWaiting() {
+    std::vector<QPointer<QWebEngineUrlRequestJob>> waiting;
+    waiting.swap(waiting_);
+    for (const QPointer<QWebEngineUrlRequestJob>& job : waiting) {
+        if (job) // the page may have gone meanwhile
+            requestStarted(job);
+    }
+}
+
 void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target& target) {
     if (!FromOwnOrigin(job)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (context_.DocumentsHeld()) {
+        waiting_.emplace_back(job); // the page's script waits for its answer
         return;
     }
     BrowserContext::PaneLink& pane = *context_.Pane(target.pane);

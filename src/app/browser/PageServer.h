@@ -2,8 +2,12 @@
 
 #include "app/browser/PageAddress.h"
 
+#include <QPointer>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <vector>
 
 namespace zv {
 
@@ -17,11 +21,14 @@ class PageServer : public QWebEngineUrlSchemeHandler {
   public:
     explicit PageServer(BrowserContext& context);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+    // Answers the bridge requests that waited while the documents were held.
+    void AnswerWaiting();
 
   private:
     void Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target& target);
 
     BrowserContext& context_;
+    std::vector<QPointer<QWebEngineUrlRequestJob>> waiting_;
 };
 
 // Fails every request: a scheme that must never load (TBX addresses).
