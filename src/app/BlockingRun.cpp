@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <exception>
@@ -30,9 +31,11 @@ class InputBlocker : public QObject {
     explicit InputBlocker(std::atomic<bool>& stop) : stop_(stop) {
         QCoreApplication::instance()->installEventFilter(this);
     }
+    // Input for `window` (its window-system window first, then its widgets) goes through.
     void Allow(QWidget* window) {
         allowed_.clear();
         allowed_.insert(window);
+        allowed_.insert(window->windowHandle());
         for (QWidget* child : window->findChildren<QWidget*>())
             allowed_.insert(child);
     }

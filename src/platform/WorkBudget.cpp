@@ -88,7 +88,7 @@ void WorkBudget::Allocated(size_t bytes) {
     if (++calls_ % kClockEvery != 0 || !exceeded_.empty())
         return;
     if (tStop != nullptr && tStop->load(std::memory_order_relaxed)) {
-        Stop("it was stopped");
+        Stop("Stop was chosen");
         return;
     }
     if (std::chrono::steady_clock::now() > deadline_) {

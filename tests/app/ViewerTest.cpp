@@ -318,7 +318,7 @@ TEST_F(ViewerTest, LongTransformationOffersToStopAndStopsWhenAsked) {
     const qint64 took = clock.elapsed();
     EXPECT_TRUE(offered);
     EXPECT_LT(took, 2500); // the step budget alone would take longer
-    EXPECT_TRUE(PageShows("it was stopped"));
+    EXPECT_TRUE(PageShows("was stopped: Stop was chosen"));
 }
 
 TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
