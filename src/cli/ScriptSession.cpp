@@ -3,6 +3,7 @@
 #include "platform/TextSplit.h"
 #include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
+#include "view/PageLinks.h"
 
 #include <cstdlib>
 #include <functional>
@@ -119,6 +120,7 @@ void ScriptSession::Run(const std::string& rawLine) {
              if (!window_.BeforeNavigate(argument, detail_))
                  detail_.Navigate(argument, nullptr);
          }},
+        {"link", [&] { FollowLink(argument); }},
         {"view", [&] { ChooseView(argument); }},
         {"copy", [&] { window_.CopySelection(); }},
         {"copyspecial", [&] { window_.mnuSpecial_Click(); }},
@@ -245,6 +247,22 @@ void ScriptSession::DumpUser() {
     CExplorerPricelist* catalog = CurrentCatalogOrError();
     if (catalog != nullptr)
         events_.Print(ScriptEvents::Event("user").Add("xml", catalog->UserData().Xml()));
+}
+
+void ScriptSession::FollowLink(const std::string& text) {
+    if (detail_.Kind() != ScriptBrowser::PageKind::Html) {
+        Error("the detail pane shows no written page");
+        return;
+    }
+    for (const PageLink& link : PageLinks(detail_.Page())) {
+        if (link.text != text)
+            continue;
+        // What a person's click hands on: the address as the page holds it.
+        if (!window_.BeforeNavigate(link.href, detail_))
+            detail_.Navigate(link.href, nullptr);
+        return;
+    }
+    Error("no link '" + text + "' on the detail page");
 }
 
 void ScriptSession::ChooseView(const std::string& name) {

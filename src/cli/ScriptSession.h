@@ -35,6 +35,7 @@ class ScriptSession {
     void DumpTree();
     void DumpState();
     void ChooseView(const std::string& name);
+    void FollowLink(const std::string& text);
     CExplorerPricelist* CurrentCatalogOrError();
     void Drag(const std::string& argument);
     void UserView(const std::string& argument);
