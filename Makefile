@@ -12,7 +12,7 @@ ROOTENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
 # Debian packages the project builds and tests with (see README for why each is there).
 PACKAGES := cmake g++ pkg-config make \
             qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
-            libxml2-dev libxslt1-dev zlib1g-dev libchm-dev fp-utils-3.2.2 \
+            libxml2-dev libxslt1-dev zlib1g-dev libicu-dev duktape-dev libchm-dev fp-utils-3.2.2 \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info
 
@@ -66,12 +66,13 @@ run: build
 	fi
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup bench_search bench_sidedata zavizedu
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup bench_search bench_sidedata bench_dialect zavizedu
 	$(BUILD)/bench/bench_load
 	$(BUILD)/bench/bench_viewer
 	$(ROOTENV) $(BUILD)/bench/bench_startup $(VIEWER) $(SAMPLE)
 	$(BUILD)/bench/bench_search
 	$(BUILD)/bench/bench_sidedata
+	$(BUILD)/bench/bench_dialect
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

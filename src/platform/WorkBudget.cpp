@@ -87,9 +87,23 @@ void WorkBudget::Allocated(size_t bytes) {
         Stop("it used more than " + std::to_string(limitBytes_ / (1024 * 1024)) + " MB of memory");
     if (++calls_ % kClockEvery != 0 || !exceeded_.empty())
         return;
+    CheckNow();
+}
+
+WorkBudget* WorkBudget::Current() {
+    return tActive;
+}
+
+const std::atomic<bool>* WorkBudget::StopFlag() const {
+    return tStop;
+}
+
+bool WorkBudget::CheckNow() {
+    if (!exceeded_.empty())
+        return true;
     if (tStop != nullptr && tStop->load(std::memory_order_relaxed)) {
         Stop("Stop was chosen");
-        return;
+        return true;
     }
     if (std::chrono::steady_clock::now() > deadline_) {
         std::string seconds = std::to_string(seconds_);
@@ -97,7 +111,9 @@ void WorkBudget::Allocated(size_t bytes) {
         if (!seconds.empty() && seconds.back() == '.')
             seconds.pop_back();
         Stop("it ran longer than " + seconds + " seconds");
+        return true;
     }
+    return false;
 }
 
 void WorkBudget::Freed(size_t bytes) {

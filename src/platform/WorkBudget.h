@@ -28,9 +28,19 @@ class WorkBudget {
     // Why the evaluation was stopped ("it ran longer than 10 seconds"), empty when it was not.
     const std::string& Exceeded() const { return exceeded_; }
 
-    // The allocator's bookkeeping (called by the hooks in WorkBudget.cpp).
+    // The budget in charge on this thread, if any.
+    static WorkBudget* Current();
+
+    // The allocator's bookkeeping (called by the hooks in WorkBudget.cpp and by the script
+    // engine's allocator).
     void Allocated(size_t bytes);
     void Freed(size_t bytes);
+
+    // Checks the clock and the stop request now; true once the evaluation is stopped.
+    bool CheckNow();
+    // What a signal handler may read to tell that the time is up or a stop was asked for.
+    std::chrono::steady_clock::time_point Deadline() const { return deadline_; }
+    const std::atomic<bool>* StopFlag() const;
 
   private:
     void Stop(std::string reason);

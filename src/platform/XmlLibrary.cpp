@@ -2,6 +2,8 @@
 
 #include "platform/WorkBudget.h"
 #include "platform/XslDocuments.h"
+#include "platform/msxml/MsFunctions.h"
+#include "platform/msxml/SortCollation.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
@@ -41,6 +43,8 @@ void EnsureXmlLibrary() {
         xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar*>("node-set"),
                                       reinterpret_cast<const xmlChar*>(kMsxslNamespace),
                                       xsltFunctionNodeSet);
+        RegisterMsFunctions();
+        InstallWordSort();
     });
 }
 

@@ -4,11 +4,14 @@
 #include "platform/WorkBudget.h"
 #include "platform/XmlLibrary.h"
 #include "platform/XslDocuments.h"
+#include "platform/msxml/StylesheetScripts.h"
 
 #include <libxml/HTMLtree.h>
 #include <libxml/uri.h>
 #include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
+#include <libxslt/functions.h>
 #include <libxslt/imports.h>
 #include <libxslt/keys.h>
 #include <libxslt/pattern.h>
@@ -19,6 +22,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -149,11 +153,73 @@ void ReleaseRunState(xsltStylesheetPtr style, xsltStackElemPtr variables) {
     }
 }
 
+// libxml2's HTML writer percent-escapes the text of href, src, action and a/@name, so that
+// TBX://NAVIGATE=//ITEM[@CODE='a b'] would reach the page as ...%5B@CODE='a%20b'%5D and lead
+// nowhere. Pages get addresses as the stylesheet wrote them (entity-escaped only, as any
+// attribute): while the document is written, those attributes carry a namespace without a
+// prefix, which the writer prints as the plain name but does not escape.
+class UnescapedAddresses {
+  public:
+    explicit UnescapedAddresses(xmlDocPtr res) {
+        if (res->type != XML_HTML_DOCUMENT_NODE)
+            return;
+        ns_ = xmlNewNs(nullptr, X("urn:x-zavizedu:as-written"), nullptr);
+        if (ns_ == nullptr)
+            throw std::bad_alloc();
+        // Iterative: a result tree may be deeper than the stack allows recursion.
+        xmlNodePtr node = res->children;
+        while (node != nullptr) {
+            if (node->type == XML_ELEMENT_NODE) {
+                Mark(node);
+                if (node->children != nullptr) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            while (node != nullptr && node->next == nullptr)
+                node = node->parent == reinterpret_cast<xmlNodePtr>(res) ? nullptr : node->parent;
+            if (node != nullptr)
+                node = node->next;
+        }
+    }
+    ~UnescapedAddresses() {
+        for (xmlAttrPtr attribute : marked_)
+            attribute->ns = nullptr;
+        if (ns_ != nullptr)
+            xmlFreeNs(ns_);
+    }
+    UnescapedAddresses(const UnescapedAddresses&) = delete;
+    UnescapedAddresses& operator=(const UnescapedAddresses&) = delete;
+
+  private:
+    void Mark(xmlNodePtr element) {
+        if (element->ns != nullptr)
+            return;
+        for (xmlAttrPtr attribute = element->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            if (attribute->ns != nullptr)
+                continue;
+            const xmlChar* name = attribute->name;
+            if (xmlStrcasecmp(name, X("href")) == 0 || xmlStrcasecmp(name, X("src")) == 0 ||
+                xmlStrcasecmp(name, X("action")) == 0 ||
+                (xmlStrcasecmp(name, X("name")) == 0 &&
+                 xmlStrcasecmp(element->name, X("a")) == 0)) {
+                marked_.push_back(attribute);
+                attribute->ns = ns_;
+            }
+        }
+    }
+
+    xmlNsPtr ns_ = nullptr;
+    std::vector<xmlAttrPtr> marked_;
+};
+
 std::string Serialise(xmlDocPtr res, xsltStylesheetPtr style) {
     // A run that produced nothing gives no text at all (not a lone XML declaration), so
     // callers can tell a stylesheet that had nothing to say.
     if (res->children == nullptr)
         return {};
+    UnescapedAddresses asWritten(res);
     std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter> buffer(xmlAllocOutputBuffer(nullptr));
     if (!buffer)
         throw std::bad_alloc();
@@ -167,10 +233,12 @@ std::string Serialise(xmlDocPtr res, xsltStylesheetPtr style) {
 
 struct XslTemplate::Compiled {
     ~Compiled() {
+        scripts.reset(); // reads the stylesheet's document
         if (style != nullptr)
             xsltFreeStylesheet(style);
     }
     xsltStylesheetPtr style = nullptr;
+    std::unique_ptr<StylesheetScripts> scripts;
 };
 
 XslTemplate::XslTemplate(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) {
@@ -208,14 +276,15 @@ void XslTemplate::Compile() const {
         return;
     }
     compiled_->style = style;
+    compiled_->scripts = std::make_unique<StylesheetScripts>(style->doc);
 }
 
 namespace {
 
-// Keeps the first line libxslt reports during a run: the reason a failed run gives.
+// Keeps the beginning of what libxslt reports during a run: the reason a failed run gives.
 void KeepFirstMessage(void* context, const char* format, ...) {
     auto* message = static_cast<std::string*>(context);
-    if ((!message->empty() && message->back() == '\n') || message->size() > 1000)
+    if (message->size() > 2000)
         return;
     char buffer[512];
     va_list args;
@@ -225,11 +294,25 @@ void KeepFirstMessage(void* context, const char* format, ...) {
     *message += buffer;
 }
 
-std::string FirstLine(const std::string& text) {
-    std::string line = text.substr(0, text.find('\n'));
+std::string Line(const std::string& text, size_t& from) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    std::string line = text.substr(from, end - from);
+    from = end + 1;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
         line.pop_back();
     return line;
+}
+
+// The first message of a run: libxslt puts a line saying where ("runtime error: file ...
+// element value-of") before the message itself; the reason comes first here.
+std::string FirstMessage(const std::string& text) {
+    size_t from = 0;
+    std::string first = Line(text, from);
+    const std::string prefix = "runtime error: ";
+    if (first.compare(0, prefix.size(), prefix) != 0 || from >= text.size())
+        return first;
+    const std::string reason = Line(text, from);
+    return reason.empty() ? first : reason + " (" + first.substr(prefix.size()) + ")";
 }
 
 // A new transform context numbers every element of the input document again (a whole walk of
@@ -244,6 +327,24 @@ xsltTransformContextPtr NewContext(xsltStylesheetPtr style, xmlDocPtr doc) {
     if (ctxt != nullptr)
         ctxt->debugStatus = XSLT_DEBUG_NONE;
     return ctxt;
+}
+
+// document('') is the stylesheet itself, as stylesheets of the Windows processor expect
+// (tables kept inside the stylesheet). Every other use is the library's own document().
+void DocumentFunction(xmlXPathParserContextPtr ctxt, int nargs) {
+    xmlXPathObjectPtr top = ctxt->value;
+    if (nargs == 1 && top != nullptr && top->type == XPATH_STRING &&
+        (top->stringval == nullptr || top->stringval[0] == 0)) {
+        xsltTransformContextPtr transform = xsltXPathGetTransformContext(ctxt);
+        if (transform != nullptr && transform->style != nullptr &&
+            transform->style->doc != nullptr) {
+            xmlXPathFreeObject(valuePop(ctxt));
+            valuePush(ctxt,
+                      xmlXPathNewNodeSet(reinterpret_cast<xmlNodePtr>(transform->style->doc)));
+            return;
+        }
+    }
+    xsltDocumentFunction(ctxt, nargs);
 }
 
 } // namespace
@@ -262,10 +363,15 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
         xmlXPathOrderDocElems(doc);
 
+    if (!compiled_->scripts->Problem().empty())
+        throw XsltError(compiled_->scripts->Problem());
+
     std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(NewContext(style, doc));
     if (!ctxt)
         throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(SecurityPrefs(), ctxt.get());
+    xmlHashUpdateEntry2(ctxt->xpathCtxt->funcHash, X("document"), nullptr,
+                        reinterpret_cast<void*>(DocumentFunction), nullptr);
     std::string message;
     xsltSetTransformErrorFunc(ctxt.get(), &message, KeepFirstMessage);
     // Counted over every expression of the run, so that many small ones add up too.
@@ -275,6 +381,10 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     ctxt->initialContextDoc = doc;
     ctxt->initialContextNode = input;
     ctxt->outputFile = nullptr;
+
+    // Global variables are evaluated under the budget too, and may call scripts.
+    WorkBudget budget(ctxt.get(), ctxt->xpathCtxt);
+    ScriptRun scripts(*compiled_->scripts, ctxt->xpathCtxt);
 
     std::unique_ptr<xmlDoc, DocDeleter> res(NewResultDocument(ctxt.get(), style));
     xsltStackElemPtr variables = style->variables;
@@ -299,7 +409,6 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
 
     ctxt->insert = reinterpret_cast<xmlNodePtr>(res.get());
     ctxt->varsBase = ctxt->varsNr - 1;
-    WorkBudget budget(ctxt.get(), ctxt->xpathCtxt);
     xsltProcessOneNode(ctxt.get(), input, nullptr);
     xsltLocalVariablePop(ctxt.get(), 0, -2);
     xsltShutdownCtxtExts(ctxt.get());
@@ -310,8 +419,10 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     if (ctxt->state != XSLT_STATE_OK && ctxt->xpathCtxt->opCount >= kTransformStepLimit)
         throw XsltError("The transformation was stopped: it took more than " +
                         std::to_string(kTransformStepLimit) + " steps.");
+    if (!scripts.Error().empty())
+        throw XsltError(scripts.Error());
     if (ctxt->state != XSLT_STATE_OK)
-        throw XsltError(message.empty() ? "transformation failed" : FirstLine(message));
+        throw XsltError(message.empty() ? "transformation failed" : FirstMessage(message));
     ApplyDefaultMethod(ctxt.get(), style, res.get());
     return Serialise(res.get(), style);
 }

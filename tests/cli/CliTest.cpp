@@ -146,6 +146,20 @@ TEST(CliTest, ScriptSessionOpensExpandsAndRendersTheSample) {
                             "\"expanded\":false,\"selected\":false}");
 }
 
+TEST(CliTest, ScriptSessionFollowsAPredicateLinkAsTheStylesheetWroteIt) {
+    TestCatalogs files;
+    std::string script = files.Write("predicate.txt", "open " SAMPLE_CATALOG "\nlink Nylond\xC3\xBC"
+                                                      "bel 6 x 30\ndump state\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    // The home page counts articles with the sample's script function.
+    EXPECT_NE(run.out.find("(98 articles)"), std::string::npos);
+    // The link holds a predicate with blanks, quotes and a German name; it finds its article.
+    EXPECT_EQ(run.out.find("\"event\":\"error\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"lastNodeKey\":\"1-:0::3000::3100::3110::311002:\""),
+              std::string::npos);
+}
+
 TEST(CliTest, ScriptSessionFollowsLinksAndSavesGroups) {
     TestCatalogs files;
     const std::string group = files.Dir() + "/set.tbg";

@@ -2,8 +2,20 @@
 <!-- Price List view, second stylesheet: the home page, the section pages
      (with the service section) and the group pages. Families are left to the
      first stylesheet, articles to their family. -->
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:msxsl="urn:schemas-microsoft-com:xslt" xmlns:meridian="urn:meridian-fasteners:scripts"
+    exclude-result-prefixes="msxsl meridian">
   <xsl:output method="html"/>
+
+  <msxsl:script language="JScript" implements-prefix="meridian"><![CDATA[
+    // How many articles a group holds, in the reader's language.
+    function articles(list, lang) {
+      var n = list.length;
+      if (lang == 'de')
+        return n + ' Artikel';
+      return n + (n == 1 ? ' article' : ' articles');
+    }
+  ]]></msxsl:script>
   <xsl:param name="queryId"/>
   <xsl:param name="g_lang"/>
   <xsl:param name="g_currency"/>
@@ -43,8 +55,7 @@
                 <xsl:for-each select="GROUP">
                   <li><a href="TBX://NAVIGATE={@OBJECTID}"><xsl:call-template name="name"/></a>
                     <xsl:if test=".//ARTICLE">
-                      <span class="count"><xsl:text> (</xsl:text><xsl:value-of select="count(.//ARTICLE)"/><xsl:text> </xsl:text>
-                        <xsl:call-template name="tr"><xsl:with-param name="k" select="'articles'"/></xsl:call-template>)</span>
+                      <span class="count"><xsl:text> (</xsl:text><xsl:value-of select="meridian:articles(.//ARTICLE, string($g_lang))"/>)</span>
                     </xsl:if>
                   </li>
                 </xsl:for-each>
@@ -60,6 +71,9 @@
               <!-- the offer family opens itself and selects its featured pack -->
               <li><a href="TBX://NAVIGATE=3310"><xsl:call-template name="name"><xsl:with-param name="of" select="//GROUP[@OBJECTID = 3300]"/></xsl:call-template></a></li>
               <li><a href="TBX://NAVIGATE=2190"><xsl:call-template name="name"><xsl:with-param name="of" select="//GROUP[@OBJECTID = 2190]"/></xsl:call-template></a></li>
+              <!-- an article reached by what it is, as publishers write such links: a predicate
+                   with blanks, quotes and a German name -->
+              <li><a href="TBX://NAVIGATE=//ARTICLE[NAME[@LANG='de'] = 'Nylond&#252;bel 6 x 30, Polyamid']">Nylond&#252;bel 6 x 30</a></li>
               <li><a href="TBX://NAVIGATE=0?g_Tree=0">Full-page price list (no tree)</a></li>
               <li><a href="TBX://VIEW=Compact List?g_currency=USD">Compact list in US dollars</a></li>
               <li><a href="TBX://OPENCATALOG=fasteners/default.asp?offers">Reload the price list and show the offers</a></li>
