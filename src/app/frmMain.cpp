@@ -638,6 +638,10 @@ void frmMain::ShowStatus(const std::string& text) {
     simpleText_->setText(QString::fromStdString(text));
 }
 
+void frmMain::ShowCaption(const std::string& text) {
+    setWindowTitle(QString::fromStdString(text));
+}
+
 void frmMain::ProcessEvents() {
     // Painting and timers run; input waits, so that nothing is clicked half way through.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

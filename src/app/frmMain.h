@@ -54,6 +54,7 @@ class frmMain : public QMainWindow, public Shell {
     std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
     void SetBusy(bool busy) override;
     void ShowStatus(const std::string& text) override;
+    void ShowCaption(const std::string& text) override;
     void ProcessEvents() override;
     void SaveStartupSetting(const std::string& name, const std::string& value) override;
     void SetTreeVisible(bool visible) override;

@@ -121,6 +121,8 @@ void ScriptSession::Run(const std::string& rawLine) {
                  detail_.Navigate(argument, nullptr);
          }},
         {"link", [&] { FollowLink(argument); }},
+        {"back", [&] { window_.Back(); }},
+        {"forward", [&] { window_.Forward(); }},
         {"view", [&] { ChooseView(argument); }},
         {"copy", [&] { window_.CopySelection(); }},
         {"copyspecial", [&] { window_.mnuSpecial_Click(); }},

@@ -70,6 +70,10 @@ void ScriptShell::ShowStatus(const std::string& text) {
     events_.Print(ScriptEvents::Event("status").Add("text", text));
 }
 
+void ScriptShell::ShowCaption(const std::string& text) {
+    events_.Print(ScriptEvents::Event("title").Add("text", text));
+}
+
 void ScriptShell::StartMiscTimer(int milliseconds) {
     timerDue_ = now_ + milliseconds;
 }

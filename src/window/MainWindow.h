@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class MainWindow {
         bool lastPathVisible = false;
         bool customHelpVisible = false;
         std::string customHelpCaption = "Help";
+        bool back = false;
+        bool forward = false;
     };
 
     // Runs the side-data lookup over a catalog's data document (path, tag, text).
@@ -66,7 +69,9 @@ class MainWindow {
 
     // Opening catalogs and groups.
     void AddFile(const std::string& path, bool clearFirst);
-    void AddPricelistFile(const std::string& path);
+    // Adds the catalog at `path`, or `loadedAlready` when it was loaded from there before.
+    void AddPricelistFile(const std::string& path,
+                          std::unique_ptr<CExplorerPricelist> loadedAlready = nullptr);
     // The catalogs a group file names, with one message for all that failed.
     void AddGroupCatalogs(const std::vector<std::string>& paths);
     void OpenDialog(bool addMode);
@@ -139,6 +144,11 @@ class MainWindow {
     // A click on entry `index` of the pick list shown last.
     void PickListClick(size_t index);
     const std::vector<PickEntry>& PickList() const { return pickList_; }
+
+    // History: the objects shown, with their view and parameters, as Back and Forward
+    // go through them (tree, page, view and parameters move together).
+    void Back() { MoveInHistory(-1); }
+    void Forward() { MoveInHistory(+1); }
 
     // Views and the tree pane.
     void mnuviews_Click(size_t index);
@@ -219,6 +229,21 @@ class MainWindow {
     };
 
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title = kTitle);
+    // Loads a catalog that is to replace the open ones; null (and the person told) when it
+    // does not load.
+    std::unique_ptr<CExplorerPricelist> LoadReplacement(const std::string& path);
+    // The status bar names the node shown (or that no catalog is open).
+    void ShowShown(const TreeNode* node);
+    struct HistoryEntry {
+        std::string catalogPath;
+        std::string catalogKey;
+        std::string nodeKey;
+        std::string view;
+        ParamList params;
+    };
+    void RecordShown(const CExplorerPricelist& catalog, const TreeNode& node,
+                     const ParamList& params);
+    void MoveInHistory(int step);
     // Whether a refresh page of the node's catalog still holds clicks on it: for the page's
     // refresh time, at most kRefreshHold, counted from the first click it held.
     bool RefreshHolds(const TreeNode* node);
@@ -250,6 +275,11 @@ class MainWindow {
     ParamList lastParams_;
     std::string lastView_;
     std::string lastCatalogKey_;
+    uint64_t displays_ = 0; // how many times something new was shown
+
+    std::vector<HistoryEntry> history_;
+    size_t historyAt_ = 0;
+    bool movingInHistory_ = false;
 
     // Nodes that asked, when created, to be expanded, selected, or both (node ids, 0: none).
     uint64_t autoExpand_ = 0;

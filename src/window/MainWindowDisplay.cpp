@@ -60,6 +60,7 @@ void MainWindow::ClearDisplayState() {
 void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
     if (node == nullptr || FoldKey(node->Tag()) == "void") {
         ClearDisplayState();
+        shell_.ShowCaption(kTitle);
         NavToDefault();
         return;
     }
@@ -80,6 +81,9 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
             return;
         lastNodeKey_ = node->Key();
         lastParams_ = params;
+        ++displays_;
+        RecordShown(catalog, *node, params);
+        shell_.ShowCaption(node->Text() + " - " + kTitle);
 
         if (UpperAscii(node->Tag()) == "CONTENT") {
             DisplayContentNode(catalog, node);

@@ -55,17 +55,35 @@ void MainWindow::ShowMessage(const std::string& text, MessageIcon icon, const st
 void MainWindow::AddFile(const std::string& path, bool clearFirst) {
     if (nestedLoops_ > 0)
         return; // a dialog or a wait is still using the catalogs open now
+    const uint64_t shownBefore = displays_;
     try {
-        if (clearFirst)
-            ClearPricelists();
-        else
-            RemoveVoidRoot();
+        // What replaces the open catalogs is read first: a file that does not open leaves
+        // them as they were.
         const std::string extension = FoldKey(ExtensionOf(path));
         if (extension == "tbe") {
-            AddPricelistFile(path);
+            std::unique_ptr<CExplorerPricelist> replacement;
+            if (clearFirst) {
+                replacement = LoadReplacement(path);
+                if (!replacement) {
+                    if (catalogs_.Count() > 0)
+                        ShowShown(tree_.Selected());
+                    else
+                        Reset();
+                    return;
+                }
+                ClearPricelists();
+            } else {
+                RemoveVoidRoot();
+            }
+            AddPricelistFile(path, std::move(replacement));
         } else if (extension == "tbg") {
-            if (auto paths = ReadGroupFile(path))
+            if (auto paths = ReadGroupFile(path)) {
+                if (clearFirst)
+                    ClearPricelists();
+                else
+                    RemoveVoidRoot();
                 AddGroupCatalogs(*paths);
+            }
         } else {
             ShowMessage(UnexpectedLoadError(path) + kCrLf + "Unknown File Type.",
                         MessageIcon::Critical);
@@ -81,6 +99,28 @@ void MainWindow::AddFile(const std::string& path, bool clearFirst) {
     // Also after a failure, so that the window never stays without even its placeholder.
     if (catalogs_.Count() == 0)
         Reset();
+    else if (displays_ == shownBefore)
+        ShowShown(tree_.Selected()); // nothing new was shown: no "Loading" stays behind
+}
+
+std::unique_ptr<CExplorerPricelist> MainWindow::LoadReplacement(const std::string& path) {
+    WriteSimple("Loading " + path);
+    auto catalog = std::make_unique<CExplorerPricelist>();
+    try {
+        if (catalog->Load(path, tempDir_))
+            return catalog;
+        const std::string& shownPath = catalog->Path().empty() ? path : catalog->Path();
+        ShowMessage("There were errors loading " + shownPath + kCrLf + catalog->LoadError(),
+                    MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
+    } catch (const std::exception& e) {
+        ShowMessage(UnexpectedLoadError(path) + "." + kCrLf + e.what(), MessageIcon::Critical);
+    }
+    return nullptr;
+}
+
+void MainWindow::ShowShown(const TreeNode* node) {
+    WriteSimple(node == nullptr || FoldKey(node->Tag()) == "void" ? kNoCatalog
+                                                                  : NavTree::FullPath(node));
 }
 
 void MainWindow::AddGroupCatalogs(const std::vector<std::string>& paths) {
@@ -124,15 +164,20 @@ void MainWindow::ReportLoadProblem(const std::string& path, const std::string& t
         ShowMessage(text, icon, title);
 }
 
-void MainWindow::AddPricelistFile(const std::string& path) {
-    if (catalogs_.ExistsByPath(path))
+void MainWindow::AddPricelistFile(const std::string& path,
+                                  std::unique_ptr<CExplorerPricelist> loadedAlready) {
+    if (!loadedAlready && catalogs_.ExistsByPath(path))
         return;
     std::string key;
     try {
-        WriteSimple("Loading " + path);
-        auto owned = std::make_unique<CExplorerPricelist>();
+        std::unique_ptr<CExplorerPricelist> owned = std::move(loadedAlready);
+        bool loaded = owned != nullptr;
+        if (!owned) {
+            WriteSimple("Loading " + path);
+            owned = std::make_unique<CExplorerPricelist>();
+            loaded = owned->Load(path, tempDir_);
+        }
         CExplorerPricelist* catalog = owned.get();
-        bool loaded = catalog->Load(path, tempDir_);
         if (loaded) {
             key = catalog->Key();
             catalogs_.Add(std::move(owned));
@@ -153,6 +198,7 @@ void MainWindow::AddPricelistFile(const std::string& path) {
             }
             AddChildren(*catalog, nullptr);
             DisplayDetail(tree_.Selected(), {});
+            ShowShown(tree_.Selected());
         }
         EnableButtons();
         // A catalog that did not open has no views to offer; list the one still shown.
@@ -233,6 +279,10 @@ void MainWindow::Reset() {
     tree_.SetTag(root, "VOID");
     UpdateViewsMenu(nullptr, false);
     WriteSimple(kNoCatalog);
+    shell_.ShowCaption(kTitle);
+    history_.clear();
+    historyAt_ = 0;
+    buttons_.back = buttons_.forward = false;
     NavToDefault();
 }
 
@@ -262,6 +312,7 @@ void MainWindow::RemoveCatalog() {
     if (catalogs_.Count() > 0) {
         TreeNode* first = tree_.FirstRoot();
         tree_.Select(first);
+        ShowShown(first);
         if (CExplorerPricelist* catalog = catalogs_.Find(CatalogKeyOfNode(first->Key()))) {
             try {
                 DisplayDetail(first, ManageParameters(*catalog, ""));

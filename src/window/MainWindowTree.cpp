@@ -263,6 +263,7 @@ void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
     if (FoldKey(key) == FoldKey(root->Key())) {
         tree_.Select(root);
         DisplayDetail(root, params);
+        ShowShown(root);
         return;
     }
     if (!ExpandNode(root))
@@ -276,6 +277,7 @@ void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
         if (FoldKey(current->Key()) == FoldKey(key)) {
             tree_.Select(current);
             DisplayDetail(current, params);
+            ShowShown(current);
             return;
         }
         if (!ExpandNode(current))
@@ -284,6 +286,7 @@ void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
             // The target is not there: show the nearest level that is.
             tree_.Select(current);
             DisplayDetail(current, params);
+            ShowShown(current);
             return;
         }
         current = current->FirstChild();
@@ -346,6 +349,7 @@ void MainWindow::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
     if (selected != nullptr) {
         tree_.Select(selected);
         DisplayDetail(selected, params);
+        ShowShown(selected);
     }
 }
 

@@ -44,6 +44,8 @@ class Shell {
     virtual void SetBusy(bool busy) = 0;
     // The status bar's single text.
     virtual void ShowStatus(const std::string& text) = 0;
+    // The window's title: what is shown, e.g. "Hex nut - ORX Zavizedu".
+    virtual void ShowCaption(const std::string& text) = 0;
     // Lets pending window events run once.
     virtual void ProcessEvents() = 0;
     // Stores one value of the "Startup" settings.

@@ -161,5 +161,49 @@ TEST(ParametersTest, EqualityAndStylesheetParameters) {
     EXPECT_EQ(params, (XsltParams{{"a", "3"}, {"queryId", "1"}}));
 }
 
+TEST_F(DisplayTest, BackAndForwardMoveTreePageViewAndParametersTogether) {
+    auto shown = [&] {
+        return window.Tree().Selected()->Key() + "|" + window.LastView() + "|" +
+               (window.LastParams().empty() ? "" : window.LastParams().back());
+    };
+    Click(":12::41:");
+    window.InternalLink(OnlyCatalog(), "TBX://NAVIGATE=13?p=7");
+    const std::string link = shown();
+    window.mnuviews_Click(2); // Other
+    EXPECT_FALSE(window.ButtonStates().forward);
+    EXPECT_TRUE(window.ButtonStates().back);
+
+    window.Back();
+    EXPECT_EQ(shown(), link);
+    EXPECT_EQ(screen.caption, "Thirteen - ORX Zavizedu");
+    window.Back();
+    EXPECT_EQ(shown(), key + ":12::41:|Main|");
+    EXPECT_EQ(screen.Starting("status|").back(), "status|Root\\Twelve\\Forty-one");
+    window.Back(); // the catalog's first page
+    window.Back(); // nothing before it
+    EXPECT_EQ(shown(), key + "|Main|");
+    EXPECT_FALSE(window.ButtonStates().back);
+
+    window.Forward();
+    window.Forward();
+    EXPECT_EQ(shown(), link);
+    window.Forward(); // the other view (which takes no local parameters)
+    EXPECT_EQ(shown(), key + ":13:|Other|");
+    EXPECT_FALSE(window.ButtonStates().forward);
+
+    // Showing something new after going back drops what lay ahead.
+    window.Back();
+    Click(":12:");
+    EXPECT_FALSE(window.ButtonStates().forward);
+    window.Back();
+    EXPECT_EQ(shown(), link);
+
+    // A closed catalog's pages are passed over; with none left there is nothing to go to.
+    window.RemoveCatalog();
+    EXPECT_FALSE(window.ButtonStates().back);
+    window.Back();
+    EXPECT_EQ(window.Catalogs().Count(), 0u);
+}
+
 } // namespace
 } // namespace zv::test

@@ -37,22 +37,45 @@ TEST_F(OpeningTest, CatalogOpensWithItsRootSelectedAndRendered) {
     EXPECT_EQ(window.Tree().Selected(), root);
     EXPECT_THAT(screen.Take(),
                 ElementsAre("status|Loading " + path, "write|<p>Root|p=|q=1|sax=none|g=</p>\n",
-                            "setting|LastPath|" + path));
+                            "status|Root", "setting|LastPath|" + path));
+    EXPECT_EQ(screen.caption, "Root - ORX Zavizedu");
     EXPECT_EQ(window.LastPath(), path);
     EXPECT_TRUE(window.ButtonStates().remove);
 }
 
-TEST_F(OpeningTest, UnknownTypeIsReportedAfterClosingAndLeavesEmptyState) {
-    window.AddFile(DefaultCatalog(), true);
-    screen.Take();
+TEST_F(OpeningTest, FileThatDoesNotOpenLeavesTheOpenCatalogsAsTheyWere) {
+    const std::string open = DefaultCatalog();
+    const std::string broken = files.Write("broken.tbe", "not a catalog at all");
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/data/list.txt", "message|ORX Zavizedu|critical|An unexpected error occurred loading "
+                           "'/data/list.txt'" +
+                               std::string(kCrLf) + "Unknown File Type."},
+        {broken, "message|Tabulon Software Inc.\\ORX Zavizedu|exclamation|There were errors "
+                 "loading " +
+                     broken + kCrLf + "Invalid file header."},
+        {files.Dir() + "/missing.tbe", "message|"},
+    };
+    window.AddFile(open, true);
+    const std::string key = OnlyCatalog().Key();
+    for (const Case& c : cases) {
+        screen.Take();
+        window.AddFile(c.path, true); // File, Open: would replace what is open
+        const std::vector<std::string> messages = screen.Starting("message|");
+        ASSERT_EQ(messages.size(), 1u) << c.path;
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        std::vector<std::string> effects = screen.Take();
+        EXPECT_EQ(Paths(), std::vector<std::string>{open}) << c.path;
+        EXPECT_EQ(OnlyCatalog().Key(), key);
+        // No "Loading" stays behind: the status names what is shown.
+        EXPECT_EQ(effects.back(), "status|Root") << c.path;
+    }
+    window.RemoveCatalog();
     window.AddFile("/data/list.txt", true);
-    std::vector<std::string> effects = screen.Take();
-    ASSERT_FALSE(effects.empty());
-    EXPECT_EQ(effects.front(), std::string("message|ORX Zavizedu|critical|An unexpected error "
-                                           "occurred loading '/data/list.txt'") +
-                                   kCrLf + "Unknown File Type.");
     EXPECT_TRUE(ShowsEmptyState());
-    EXPECT_EQ(effects.back(), "navigate|default");
+    EXPECT_EQ(screen.caption, "ORX Zavizedu");
 }
 
 TEST_F(OpeningTest, LastPathIsStoredWheneverACatalogRemainsOpen) {
@@ -103,15 +126,13 @@ TEST_F(OpeningTest, GroupFilesOpenTheirLinesInOrder) {
              {"ORX Zavizedu Group File=2\r\n" + b + "\r\n" + a + "\r\n", {b, a}},
              {"orx zavizedu group file=9\n" + a + "\n" + b, {a, b}},
              {"ORX Zavizedu Group File=1\r\n" + a + "\r\n" + a + "\r\n", {a}},
-             {"Some other text\r\n" + a + "\r\n", {}},
+             // Not a group file: what was open stays.
+             {"Some other text\r\n" + a + "\r\n", {a}},
          }) {
         std::string group = files.Write("g.tbg", c.text);
         window.AddFile(group, true);
         EXPECT_EQ(Paths(), c.opened) << c.text;
         EXPECT_THAT(screen.Starting("message|"), IsEmpty()) << c.text;
-        if (c.opened.empty()) {
-            EXPECT_TRUE(ShowsEmptyState());
-        }
         screen.Take();
     }
 }

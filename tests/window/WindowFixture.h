@@ -22,6 +22,8 @@ class RecordingScreen : public Shell, public Browser {
     std::optional<std::string> AskSavePath(const FileDialogRequest& request) override;
     void SetBusy(bool busy) override { busy_ = busy; }
     void ShowStatus(const std::string& text) override { Record("status|" + text); }
+    // Kept, not recorded: most tests follow the pages and messages.
+    void ShowCaption(const std::string& text) override { caption = text; }
     void ProcessEvents() override {}
     void SaveStartupSetting(const std::string& name, const std::string& value) override {
         Record("setting|" + name + "|" + value);
@@ -54,6 +56,7 @@ class RecordingScreen : public Shell, public Browser {
     // Recorded effects that start with `prefix`, without forgetting them.
     std::vector<std::string> Starting(const std::string& prefix) const;
 
+    std::string caption;
     std::optional<std::string> openAnswer;
     std::optional<std::string> saveAnswer;
     MessageAnswer questionAnswer = MessageAnswer::No;
