@@ -31,6 +31,7 @@ class QuietShell : public Shell {
     }
     void SetBusy(bool) override {}
     void ShowStatus(const std::string&) override {}
+    void ShowCaption(const std::string&) override {}
     void ProcessEvents() override {}
     void SaveStartupSetting(const std::string&, const std::string&) override {}
     void SetTreeVisible(bool) override {}

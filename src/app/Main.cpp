@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/AppSettings.h"
+#include "app/InstanceHandOver.h"
 #include "app/StartupProbe.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
@@ -76,6 +77,7 @@ InstanceLock TakeInstanceLock() {
         return taken; // no folder of the user's own: the viewer runs without the check
     auto lock = std::make_unique<QLockFile>(folder + "/zavizedu.lock");
     lock->setStaleLockTime(0);
+    taken.folder = folder;
     if (lock->tryLock(0))
         taken.lock = std::move(lock);
     else
@@ -94,6 +96,12 @@ int Main(QApplication& app) {
         RemoveAbandonedTempDirs();
         tempDir = std::make_unique<PrivateTempDir>();
         const InstanceLock instance = TakeInstanceLock();
+        const QString path = CommandLinePath(app.arguments());
+        // A second start hands its catalog to the running viewer, which comes to the front.
+        if (instance.otherRunning &&
+            HandOverToRunning(instance.folder,
+                              path.isEmpty() ? path : QFileInfo(path).absoluteFilePath()))
+            return 0;
         if (instance.otherRunning) {
             QMessageBox box(QMessageBox::Information, "Tabulon",
                             "A version of Tabulon Zavizedu is already running on this system.",
@@ -105,17 +113,21 @@ int Main(QApplication& app) {
         splash = std::make_unique<frmSplash>(frmSplash::Use::Splash);
         splash->show();
         QCoreApplication::processEvents();
-        const QString path = CommandLinePath(app.arguments());
         main = std::make_unique<frmMain>(settings, tempDir->Path());
+        HandOverServer handOver;
+        if (!instance.folder.isEmpty() && handOver.Listen(instance.folder))
+            QObject::connect(&handOver, &HandOverServer::handedOver, main.get(),
+                             [&main](const QString& path) { main->HandOver(path); });
         StartupProbe probe(*main);
         // The splash stays up while pending events (painting, the pane's first page) run.
         for (int i = 0; i <= 10000; ++i)
             QCoreApplication::processEvents();
         main->ShowStored();
         splash.reset();
-        if (path.isEmpty())
-            main->Logic().Reset();
-        else
+        if (path.isEmpty()) {
+            if (!main->ReopenSession())
+                main->Logic().Reset();
+        } else
             main->Logic().AddFile(path.toStdString(), true);
         probe.Armed();
         int status = app.exec();

@@ -20,6 +20,7 @@ QString InstanceLockFolder(const QString& runtime, const QStringList& privateDir
 struct InstanceLock {
     bool otherRunning = false;       // another viewer of this user holds the lock
     std::unique_ptr<QLockFile> lock; // held for the life of the run; null without a folder
+    QString folder;                  // the user's own folder that holds it; empty: none
 };
 
 // Takes the lock in the folder InstanceLockFolder picks from the runtime directory, a private

@@ -4,6 +4,8 @@
 #include "app/BlockingRun.h"
 #include "app/HelpLauncher.h"
 #include "app/NavTreeModel.h"
+#include "app/PageFindBar.h"
+#include "app/RecentFiles.h"
 #include "app/ToolbarIcons.h"
 #include "app/browser/BrowserPane.h"
 #include "app/frmSelect.h"
@@ -15,26 +17,37 @@
 #include "search/SaxLookup.h"
 #include "search/frmFind.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -45,6 +58,18 @@ const QString kStartup = QStringLiteral("Startup");
 
 // The sizing frame of a window, in pixels: the splitter's width.
 constexpr int kFramePixels = 4;
+
+// The page's zoom steps, as browsers offer them.
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                 1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
+
+// Where Ctrl+A means Select All rather than Save Group As: text fields and the page.
+bool EditsText(QWidget* widget) {
+    return qobject_cast<QLineEdit*>(widget) != nullptr ||
+           qobject_cast<QTextEdit*>(widget) != nullptr ||
+           qobject_cast<QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<QAbstractSpinBox*>(widget) != nullptr;
+}
 
 // "Description (*.a)|*.a|Other|*.b" as a Qt file dialog filter.
 QString DialogFilter(const std::string& filter) {
@@ -85,6 +110,7 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     : QMainWindow(parent), settings_(settings), tempDir_(tempDir) {
     setObjectName("frmMain");
     help_ = new HelpLauncher(this);
+    recent_ = std::make_unique<RecentFiles>(settings_);
     CreateControls();
     logic_ = std::make_unique<MainWindow>(*this, *TbxDetail1_, tempDir_);
     user_ = std::make_unique<frmUser>(
@@ -101,10 +127,13 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     CreateToolbar();
     tmrMisc_.setSingleShot(true);
     connect(&tmrMisc_, &QTimer::timeout, this, [this] { logic_->tmrMisc_Timer(); });
+    connect(TbxDetail1_, &BrowserPane::pageLoaded, this, [this] { ApplyZoom(); });
+    qApp->installEventFilter(this);
     LoadSettings();
 }
 
 frmMain::~frmMain() {
+    qApp->removeEventFilter(this);
     tv_->setModel(nullptr);
 }
 
@@ -144,6 +173,11 @@ void frmMain::CreateControls() {
         logic_->BeforeNavigate(url.toStdString(), *TbxDetail1_);
     });
 
+    findBar_ = new PageFindBar(TbxDetail1_->page(), client_);
+    connect(findBar_, &PageFindBar::visibilityChanged, this, [this] { Layout(false); });
+    // The client area also changes when the toolbar or status bar comes or goes.
+    client_->installEventFilter(this);
+
     simpleText_ = new QLabel(this);
     simpleText_->setObjectName("simpleText");
     simpleText_->setTextFormat(Qt::PlainText); // status text can come from a catalog
@@ -156,6 +190,7 @@ void frmMain::CreateControls() {
 void frmMain::CreateMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     mnuOpen_ = file->addAction("&Open Catalog...", this, [this] { logic_->OpenDialog(false); });
+    mnuOpen_->setShortcut(QKeySequence("Ctrl+O"));
     file->addSeparator();
     mnuAdd_ = file->addAction("&Add Catalog...", this, [this] { logic_->OpenDialog(true); });
     mnuRemove_ = file->addAction("&Remove Catalog", this, [this] { logic_->RemoveCatalog(); });
@@ -166,14 +201,22 @@ void frmMain::CreateMenus() {
     mnuSaveAs_->setShortcut(QKeySequence("Ctrl+A"));
     file->addSeparator();
     mnuprint_ = file->addAction("&Print", this, [this] { logic_->IPrint(*TbxDetail1_); });
+    mnuprint_->setShortcut(QKeySequence("Ctrl+P"));
     file->addSeparator();
     mnulast_ = file->addAction("", this, [this] {
         SetBusy(true);
         logic_->AddFile(mnulast_->text().replace("&&", "&").toStdString(), true);
         SetBusy(false);
     });
+    mnuRecent_ = file->addMenu("Recent &Catalogs");
+    mnuReopen_ = file->addAction("Reopen Catalogs at &Start");
+    mnuReopen_->setCheckable(true);
+    mnuReopen_->setChecked(recent_->ReopenSession());
+    connect(mnuReopen_, &QAction::toggled, this,
+            [this](bool on) { recent_->SetReopenSession(on); });
     mnulastspc_ = file->addSeparator();
     mnuExit_ = file->addAction("E&xit", this, &QWidget::close);
+    mnuExit_->setShortcut(QKeySequence("Ctrl+Q"));
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     mnuCopy_ = edit->addAction("&Copy");
@@ -185,6 +228,14 @@ void frmMain::CreateMenus() {
     mnuFind_ = edit->addAction("&Find");
     mnuFind_->setShortcut(QKeySequence("Ctrl+F"));
     connect(mnuFind_, &QAction::triggered, this, [this] { Find(); });
+    // Ctrl+F is the catalog search; the page has its own find.
+    QAction* findInPage = edit->addAction("Find in &Page", this, [this] { findBar_->Open(); });
+    findInPage->setShortcut(QKeySequence("Ctrl+Shift+F"));
+    QAction* findNext = edit->addAction("Find &Next", this, [this] { findBar_->FindNext(); });
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    QAction* findPrevious =
+        edit->addAction("Find Pre&vious", this, [this] { findBar_->FindPrevious(); });
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
 
     QMenu* view = menuBar()->addMenu("&View");
     mntree_ = view->addAction("&Tree", this, [this] { logic_->mntree_Click(); });
@@ -200,11 +251,17 @@ void frmMain::CreateMenus() {
         Layout(false);
     });
     mnusbr_->setCheckable(true);
+    CreateNavigation(view);
     for (size_t i = 0; i < mnuviews_.size(); ++i) {
         if (i == 0) {
             mnuviews_[i] = view->addSeparator();
         } else {
-            mnuviews_[i] = view->addAction("", this, [this, i] { logic_->mnuviews_Click(i); });
+            // The menu shows the logic's choice, not the one Qt ticked on the click (a user-data
+            // view opens its own window and leaves the choice as it was).
+            mnuviews_[i] = view->addAction("", this, [this, i] {
+                logic_->mnuviews_Click(i);
+                MenusChanged();
+            });
             mnuviews_[i]->setCheckable(true);
         }
         mnuviews_[i]->setVisible(false);
@@ -221,10 +278,33 @@ void frmMain::CreateMenus() {
     });
 }
 
+void frmMain::CreateNavigation(QMenu* view) {
+    view->addSeparator();
+    mnuBack_ = view->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "&Back", this,
+                               [this] { logic_->Back(); });
+    mnuBack_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    mnuForward_ = view->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward", this,
+                                  [this] { logic_->Forward(); });
+    mnuForward_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    TbxDetail1_->SetMenuActions({mnuBack_, mnuForward_});
+    view->addSeparator();
+    QAction* zoomIn = view->addAction("Zoom &In", this, [this] { Zoom(+1); });
+    zoomIn->setShortcuts({QKeySequence("Ctrl+="), QKeySequence("Ctrl++")});
+    QAction* zoomOut = view->addAction("Zoom &Out", this, [this] { Zoom(-1); });
+    zoomOut->setShortcut(QKeySequence("Ctrl+-"));
+    QAction* zoomReset = view->addAction("&Actual Size", this, [this] { Zoom(0); });
+    zoomReset->setShortcut(QKeySequence("Ctrl+0"));
+}
+
 void frmMain::CreateToolbar() {
     Toolbar1_ = addToolBar("Toolbar");
     Toolbar1_->setObjectName("Toolbar1");
     Toolbar1_->setMovable(false);
+    tbBack_ = Toolbar1_->addAction(mnuBack_->icon(), "", this, [this] { logic_->Back(); });
+    tbBack_->setToolTip("Back (Alt+Left)");
+    tbForward_ = Toolbar1_->addAction(mnuForward_->icon(), "", this, [this] { logic_->Forward(); });
+    tbForward_->setToolTip("Forward (Alt+Right)");
+    Toolbar1_->addSeparator();
     tbOpen_ =
         Toolbar1_->addAction(ToolbarIcon("open"), "", this, [this] { logic_->OpenDialog(false); });
     tbOpen_->setToolTip("Open File");
@@ -292,6 +372,12 @@ void frmMain::ConnectTree() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgsplitter_)
         return SplitterEvent(event);
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        Layout(false);
+        return false;
+    }
+    if (ApplicationEvent(watched, event))
+        return true;
     if (watched == tv_->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -322,6 +408,148 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::ApplicationEvent(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::Wheel &&
+        type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    const bool inPage = widget == TbxDetail1_ || TbxDetail1_->isAncestorOf(widget);
+    if (type == QEvent::MouseButtonPress) {
+        // The window's history, not the page's own.
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            if (button == Qt::BackButton)
+                logic_->Back();
+            else
+                logic_->Forward();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!inPage || (wheel->modifiers() & Qt::ControlModifier) == 0)
+            return false;
+        const int delta = wheel->angleDelta().y();
+        if (delta != 0)
+            Zoom(delta > 0 ? +1 : -1);
+        return true;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::SelectAll) && (inPage || EditsText(widget))) {
+        event->accept(); // the page or the field selects all; no Save Group As
+        return true;
+    }
+    return false;
+}
+
+void frmMain::Zoom(int step) {
+    const double current = TbxDetail1_->zoomFactor();
+    double factor = 1.0;
+    if (step > 0) {
+        factor = kZoomSteps[std::size(kZoomSteps) - 1];
+        for (double candidate : kZoomSteps) {
+            if (candidate > current + 0.001) {
+                factor = candidate;
+                break;
+            }
+        }
+    } else if (step < 0) {
+        factor = kZoomSteps[0];
+        for (double candidate : kZoomSteps) {
+            if (candidate < current - 0.001)
+                factor = candidate;
+        }
+    }
+    TbxDetail1_->setZoomFactor(factor);
+    const QString key = ZoomKey();
+    // Whole percents: the settings store keeps numbers as whole numbers.
+    if (!key.isEmpty())
+        settings_.Save("Zoom", key, QString::number(std::lround(factor * 100)));
+}
+
+void frmMain::ApplyZoom() {
+    const QString key = ZoomKey();
+    double factor = 1.0;
+    if (!key.isEmpty()) {
+        bool ok = false;
+        const double stored = settings_.Get("Zoom", key, "100").toString().toDouble(&ok) / 100;
+        if (ok && stored >= kZoomSteps[0] && stored <= kZoomSteps[std::size(kZoomSteps) - 1])
+            factor = stored;
+    }
+    if (std::abs(TbxDetail1_->zoomFactor() - factor) > 0.001)
+        TbxDetail1_->setZoomFactor(factor);
+}
+
+QString frmMain::ZoomKey() const {
+    const CExplorerPricelist* catalog = logic_->Catalogs().Find(logic_->LastCatalogKey());
+    if (catalog == nullptr || catalog->Path().empty())
+        return {};
+    // A name that any path can have in the settings.
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(catalog->Path()),
+                                                        QCryptographicHash::Sha1)
+                                   .toHex()
+                                   .left(16));
+}
+
+void frmMain::UpdateRecentMenu() {
+    mnuRecent_->clear();
+    const QStringList paths = recent_->Paths();
+    for (const QString& path : paths) {
+        QString text = path;
+        QAction* action = mnuRecent_->addAction(text.replace("&", "&&"), this, [this, path] {
+            SetBusy(true);
+            logic_->AddFile(path.toStdString(), false);
+            SetBusy(false);
+        });
+        // A file that has gone stays listed, greyed, until newer ones push it out.
+        action->setEnabled(QFileInfo::exists(path));
+    }
+    mnuRecent_->setEnabled(!paths.isEmpty());
+}
+
+void frmMain::HandOver(const QString& path) {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!path.isEmpty())
+        handOvers_ << path;
+    TakeHandOvers();
+}
+
+void frmMain::TakeHandOvers() {
+    if (handOvers_.isEmpty())
+        return;
+    // A dialog or a wait is using the catalogs: the catalog is added once it is over.
+    if (logic_->InNestedLoop()) {
+        QTimer::singleShot(300, this, [this] { TakeHandOvers(); });
+        return;
+    }
+    const QStringList paths = std::exchange(handOvers_, {});
+    SetBusy(true);
+    for (const QString& path : paths)
+        logic_->AddFile(path.toStdString(), false);
+    SetBusy(false);
+}
+
+bool frmMain::ReopenSession() {
+    if (!recent_->ReopenSession())
+        return false;
+    const QStringList paths = recent_->Session();
+    if (paths.isEmpty())
+        return false;
+    logic_->Reset();
+    SetBusy(true);
+    for (const QString& path : paths)
+        logic_->AddFile(path.toStdString(), false);
+    SetBusy(false);
+    return true;
 }
 
 void frmMain::DragOut() {
@@ -407,7 +635,20 @@ void frmMain::LoadSettings() {
     int height = pixels("MainHeight", "7395", true);
     int top = pixels("MainTop", "0", true);
     int left = pixels("MainLeft", "2415", false);
-    resize(width > 0 ? width : 642, height > 0 ? height : 493);
+    width = width > 0 ? width : 642;
+    height = height > 0 ? height : 493;
+    // The window comes back where it was, and whole on the screen it opens on (a stored
+    // place may be off a screen that is gone or smaller now).
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        width = std::min(width, available.width());
+        height = std::min(height, available.height());
+        if (top >= 0 && left >= 0) {
+            left = std::clamp(left, available.left(), available.right() - width + 1);
+            top = std::clamp(top, available.top(), available.bottom() - height + 1);
+        }
+    }
+    resize(width, height);
     if (top >= 0 && left >= 0)
         move(left, top);
     storedState_ = static_cast<int>(
@@ -420,6 +661,7 @@ void frmMain::LoadSettings() {
     mnusbr_->setChecked(status);
     statusBar()->setVisible(status);
     Layout(false);
+    UpdateRecentMenu();
     logic_->EnableButtons();
     logic_->UpdateViewsMenu(nullptr, true);
 }
@@ -434,7 +676,26 @@ void frmMain::ShowStored() {
         break;
     default:
         show();
+        KeepOnScreen();
     }
+}
+
+void frmMain::KeepOnScreen() {
+    QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    // Now that the frame is known, the whole window, frame and all, fits the screen.
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QSize margins = frame.size() - size();
+    const QSize inner = size().boundedTo(available.size() - margins);
+    resize(inner);
+    const int width = inner.width() + margins.width();
+    const int height = inner.height() + margins.height();
+    move(std::clamp(frame.x(), available.left(), available.right() - width + 1),
+         std::clamp(frame.y(), available.top(), available.bottom() - height + 1));
 }
 
 void frmMain::SaveWindowSettings() {
@@ -442,13 +703,16 @@ void frmMain::SaveWindowSettings() {
     settings_.Save(kStartup, "MWindowState", QString::number(state));
     settings_.Save(kStartup, "Split", QString::number(splitPos_));
     if (state == 0) {
-        QRect area = geometry();
-        settings_.Save(kStartup, "MainTop", QString::number(std::lround(area.top() * TwipsY())));
-        settings_.Save(kStartup, "MainLeft", QString::number(std::lround(area.left() * TwipsX())));
+        // Stored as they are restored: the place of the frame (what move() sets) and the
+        // size of the inside (what resize() sets); anything else creeps on every start.
+        const QPoint place = frameGeometry().topLeft();
+        const QSize size = geometry().size();
+        settings_.Save(kStartup, "MainTop", QString::number(std::lround(place.y() * TwipsY())));
+        settings_.Save(kStartup, "MainLeft", QString::number(std::lround(place.x() * TwipsX())));
         settings_.Save(kStartup, "MainWidth",
-                       QString::number(std::lround(area.width() * TwipsX())));
+                       QString::number(std::lround(size.width() * TwipsX())));
         settings_.Save(kStartup, "MainHeight",
-                       QString::number(std::lround(area.height() * TwipsY())));
+                       QString::number(std::lround(size.height() * TwipsY())));
     }
     settings_.Save(kStartup, "StatusVis", statusBar()->isVisible() ? "-1" : "0");
     settings_.Save(kStartup, "ToolbarVis", Toolbar1_->isVisible() ? "-1" : "0");
@@ -470,7 +734,16 @@ void frmMain::Layout(bool live) {
     const double tx = TwipsX();
     const int frame = std::max(1, static_cast<int>(std::lround(FrameTwips() / tx)));
     const int width = client_->width();
-    const int height = client_->height();
+    int height = client_->height();
+    // The find bar takes the bottom of the page's side.
+    if (findBar_ != nullptr && findBar_->isVisible()) {
+        const int bar = findBar_->sizeHint().height();
+        height = std::max(10, height - bar);
+        const int left = logic_ == nullptr || logic_->TreeVisible()
+                             ? static_cast<int>(std::lround(splitPos_ / tx)) + frame
+                             : 0;
+        findBar_->setGeometry(left, height, std::max(10, width - left), bar);
+    }
     const int split = static_cast<int>(std::lround(splitPos_ / tx));
     int treeWidth = 0;
     if (logic_ == nullptr || logic_->TreeVisible()) {
@@ -539,6 +812,13 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // Nothing here asks a question or fails the close; every step goes on after an error.
     try {
         SaveWindowSettings();
+    } catch (const std::exception&) {
+    }
+    try {
+        QStringList session;
+        for (size_t i = 1; i <= logic_->Catalogs().Count(); ++i)
+            session << QString::fromStdString(logic_->Catalogs().Item(i).Path());
+        recent_->SetSession(session);
     } catch (const std::exception&) {
     }
     user_->close();
@@ -649,6 +929,11 @@ void frmMain::ProcessEvents() {
 
 void frmMain::SaveStartupSetting(const std::string& name, const std::string& value) {
     settings_.Save(kStartup, QString::fromStdString(name), QString::fromStdString(value));
+    // Each catalog or group opened becomes the newest recent entry.
+    if (name == "LastPath") {
+        recent_->Add(QString::fromStdString(value));
+        UpdateRecentMenu();
+    }
 }
 
 void frmMain::SetTreeVisible(bool visible) {
@@ -679,6 +964,10 @@ void frmMain::MenusChanged() {
     tbCopy_->setEnabled(b.copy);
     tbPrint_->setEnabled(b.print);
     tbFind_->setEnabled(b.find);
+    mnuBack_->setEnabled(b.back);
+    mnuForward_->setEnabled(b.forward);
+    tbBack_->setEnabled(b.back);
+    tbForward_->setEnabled(b.forward);
     const auto& menu = logic_->ViewsMenu();
     for (size_t i = 0; i < menu.size(); ++i) {
         if (i > 0) {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -25,6 +26,8 @@ class AppSettings;
 class BrowserPane;
 class HelpLauncher;
 class NavTreeModel;
+class PageFindBar;
+class RecentFiles;
 class frmFind;
 class frmUser;
 
@@ -41,8 +44,16 @@ class frmMain : public QMainWindow, public Shell {
 
     // Shows the window in the state it was left in.
     void ShowStored();
+    // Moves and shrinks the window so that all of it is on its screen.
+    void KeepOnScreen();
 
     MainWindow& Logic() { return *logic_; }
+    // A later start of the viewer handed over `path` (empty: nothing to open): the window
+    // comes to the front and adds the catalog once no dialog is open.
+    void HandOver(const QString& path);
+    // Opens the catalogs of the last session when the person asked for that.
+    bool ReopenSession();
+    PageFindBar& FindBar() { return *findBar_; }
     BrowserPane& Detail() { return *TbxDetail1_; }
     QTreeView& Tree() { return *tv_; }
     long SplitPos() const { return splitPos_; }
@@ -84,6 +95,16 @@ class frmMain : public QMainWindow, public Shell {
     void ClampSplit();
     void Layout(bool live);
     void ConnectTree();
+    // Catches, for the whole window: the mouse's back and forward buttons, Ctrl+wheel over
+    // the page (zoom), and Ctrl+A where the person means Select All.
+    bool ApplicationEvent(QObject* watched, QEvent* event);
+    void CreateNavigation(QMenu* view);
+    void UpdateRecentMenu();
+    // The zoom of the page: a step in or out, or 0 for 100 %; kept per catalog.
+    void Zoom(int step);
+    void ApplyZoom();
+    QString ZoomKey() const;
+    void TakeHandOvers();
     // Edit, Find: shows the search window, loading it the first time.
     void Find();
     void TreeDragEvent(QEvent* event);
@@ -134,6 +155,15 @@ class frmMain : public QMainWindow, public Shell {
     QAction* tbPrint_ = nullptr;
     QAction* tbFind_ = nullptr;
     QAction* tbCopy_ = nullptr;
+    QAction* mnuBack_ = nullptr;
+    QAction* mnuForward_ = nullptr;
+    QAction* tbBack_ = nullptr;
+    QAction* tbForward_ = nullptr;
+    QMenu* mnuRecent_ = nullptr;
+    QAction* mnuReopen_ = nullptr;
+    PageFindBar* findBar_ = nullptr;
+    std::unique_ptr<RecentFiles> recent_;
+    QStringList handOvers_;
 
     long splitPos_ = 3000;  // twips: the tree pane's width
     int lastSplitterX_ = 0; // pixels, in the window

@@ -1,39 +1,27 @@
 #include "app/frmSelect.h"
 
+#include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextDocument>
 #include <QTreeWidget>
 
 namespace zv {
-namespace {
-
-// Design positions are in twips.
-QRect Twips(const QWidget* widget, int left, int top, int width, int height) {
-    const double dpi = widget->screen() != nullptr ? widget->screen()->logicalDotsPerInchX() : 96.0;
-    const double perPixel = 1440.0 / dpi;
-    return QRect(qRound(left / perPixel), qRound(top / perPixel), qRound(width / perPixel),
-                 qRound(height / perPixel));
-}
-
-} // namespace
 
 frmSelect::frmSelect(const std::vector<PickEntry>& entries, std::function<void(size_t)> choose,
                      QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), choose_(std::move(choose)) {
     setObjectName("frmSelect");
     setWindowTitle("Select Item");
-    setFixedSize(Twips(this, 0, 0, 5295, 3180).size());
 
     auto* label =
         new QLabel("Select the itme you would like to show from the list and press \"Ok\".", this);
     label->setObjectName("Label1");
-    label->setGeometry(Twips(this, 120, 120, 5055, 255));
+    label->setTextFormat(Qt::PlainText);
 
     ListView1_ = new QTreeWidget(this);
     ListView1_->setObjectName("ListView1");
-    ListView1_->setGeometry(Twips(this, 120, 480, 3975, 2535));
     ListView1_->setHeaderLabels({"Item", "Location"});
     ListView1_->setRootIsDecorated(false);
     ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -46,15 +34,52 @@ frmSelect::frmSelect(const std::vector<PickEntry>& entries, std::function<void(s
                                                          Qt::WhiteSpacePre));
         }
     }
-    connect(ListView1_, &QTreeWidget::itemClicked, this, [choose](QTreeWidgetItem* item) {
-        choose(static_cast<size_t>(item->data(0, Qt::UserRole).toULongLong()));
-    });
+    // Entries are short names: shown whole rather than cut to the header's default width.
+    ListView1_->resizeColumnToContents(0);
+    connect(ListView1_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { Choose(item); });
     connect(ListView1_, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    ListView1_->installEventFilter(this);
 
     auto* close = new QPushButton("Close", this);
     close->setObjectName("Command1");
-    close->setGeometry(Twips(this, 4200, 480, 975, 375));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Sized by the label's text and the list's font, whatever the font and scale.
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(ListView1_, 1);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addLayout(body, 1);
+    const QFontMetrics metrics(font());
+    resize(sizeHint().expandedTo(QSize(0, metrics.height() * 14)));
+
+    // The arrows work at once, from the first entry.
+    if (ListView1_->topLevelItemCount() > 0)
+        ListView1_->setCurrentItem(ListView1_->topLevelItem(0));
+    ListView1_->setFocus();
+}
+
+void frmSelect::Choose(const QTreeWidgetItem* item) {
+    choose_(static_cast<size_t>(item->data(0, Qt::UserRole).toULongLong()));
+}
+
+bool frmSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter on an entry is its double click; without one it is the dialog's default
+        // button, Close.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ListView1_->currentItem()) {
+            Choose(ListView1_->currentItem());
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -153,7 +154,6 @@ void SearchWindow::Load() {
 
     attributes_.clear();
     std::vector<std::string> folded;
-    bool columnsTaken = false;
     for (const auto& entry : catalogs_) {
         const XmlDocument& schema = entry.second->SearchXML();
         // A catalog without a schema offers nothing and does not decide the columns.
@@ -169,12 +169,11 @@ void SearchWindow::Load() {
                 attributes_.push_back(label);
             }
         }
-        if (!columnsTaken) {
-            columnsTaken = true;
-            for (xmlNodePtr column : schema.SelectNodes("/SEARCH/DISPLAY/*"))
-                columns_.push_back(zv::AttributeText(column, "LABEL"));
-        }
     }
+    columns_ = OpenCatalogColumns();
+    sorted_ = false;
+    sortColumn_ = 0;
+    sortOrder_ = 0;
     selectedAttribute_ = attributes_.empty() ? -1 : 0;
     comparison_ = kComparisons[0];
     Changed();
@@ -252,6 +251,15 @@ int32_t SearchWindow::cmdSearch_Click() {
 
     host_.SetWindowBusy(true);
     ClearRows();
+    // Catalogs opened or closed since the window loaded bring or take their columns.
+    std::vector<std::string> columns = OpenCatalogColumns();
+    if (columns != columns_) {
+        columns_ = std::move(columns);
+        sorted_ = false;
+        sortColumn_ = 0;
+        sortOrder_ = 0;
+        host_.ColumnsChanged();
+    }
     status_ = "Searching...";
     Changed();
     host_.SetAnimationPlaying(true);
@@ -379,13 +387,15 @@ int32_t SearchWindow::AddSearchResult(CExplorerPricelist& catalog, xmlNodePtr /*
         return 0;
 
     DrawingSuspension suspended(host_);
+    const std::vector<size_t> places = ColumnPlaces(display);
     SearchRow row;
     row.key = std::move(key);
+    row.columns.resize(columns_.size());
     std::string paramText;
     for (size_t i = 0; i < children.size(); ++i) {
         if (!computed[i])
             values[i] = valueOf(children[i]);
-        row.columns.push_back(values[i]);
+        row.columns[places[i]] = values[i];
         std::string param = zv::AttributeText(children[i], "PARAM");
         if (!param.empty()) {
             if (!paramText.empty())
@@ -394,10 +404,73 @@ int32_t SearchWindow::AddSearchResult(CExplorerPricelist& catalog, xmlNodePtr /*
         }
     }
     row.tag = catalog.Key() + kTagSeparator + paramText;
-    size_t position = InsertRow(std::move(row));
-    if (!unloading_)
-        host_.RowInserted(position, DisplayRow(position));
+    std::optional<size_t> position = InsertRow(std::move(row));
+    if (!unloading_) {
+        if (position)
+            host_.RowInserted(*position, DisplayRow(*position));
+        else
+            host_.RowsReordered();
+    }
     return 1;
+}
+
+std::vector<std::string> SearchWindow::OpenCatalogColumns() const {
+    // A label that several catalogs share is one column; a label twice in one schema is two
+    // columns, the second catalog's second one going under the second of them.
+    std::vector<std::string> columns;
+    std::vector<std::string> folded;
+    for (const auto& entry : catalogs_) {
+        const XmlDocument& schema = entry.second->SearchXML();
+        if (schema.Empty())
+            continue;
+        xmlNodePtr display = schema.SelectSingleNode("/SEARCH/DISPLAY");
+        if (display == nullptr)
+            continue;
+        // The rows read the first DISPLAY only; so do the columns.
+        std::vector<bool> taken(columns.size(), false);
+        for (xmlNodePtr column : ChildElements(display)) {
+            const std::string label = zv::AttributeText(column, "LABEL");
+            const std::string key = FoldText(label);
+            size_t at = 0;
+            while (at < folded.size() && (taken[at] || folded[at] != key))
+                ++at;
+            if (at == folded.size()) {
+                columns.push_back(label);
+                folded.push_back(key);
+                taken.push_back(false);
+            }
+            taken[at] = true;
+        }
+    }
+    return columns;
+}
+
+std::vector<size_t> SearchWindow::ColumnPlaces(xmlNodePtr display) {
+    std::vector<size_t> places;
+    std::vector<std::string> folded;
+    for (const std::string& column : columns_)
+        folded.push_back(FoldText(column));
+    std::vector<bool> taken(columns_.size(), false);
+    bool added = false;
+    for (xmlNodePtr column : ChildElements(display)) {
+        const std::string label = zv::AttributeText(column, "LABEL");
+        const std::string key = FoldText(label);
+        size_t at = 0;
+        while (at < folded.size() && (taken[at] || folded[at] != key))
+            ++at;
+        if (at == folded.size()) {
+            // Only a catalog that was not open when the columns were built gets here.
+            columns_.push_back(label);
+            folded.push_back(key);
+            taken.push_back(false);
+            added = true;
+        }
+        taken[at] = true;
+        places.push_back(at);
+    }
+    if (added && !unloading_)
+        host_.ColumnsChanged();
+    return places;
 }
 
 bool SearchWindow::Exists(const std::string& key) const {
@@ -418,26 +491,56 @@ void SearchWindow::ClearRows() {
     rows_.clear();
     order_.clear();
     keys_.clear();
+    sortCells_.clear();
+    sortTexts_ = 0;
     if (!unloading_)
         host_.RowsCleared();
 }
 
-bool SearchWindow::RowBefore(size_t a, size_t b) const {
+SearchWindow::SortCell SearchWindow::SortCellOf(const SearchRow& row) const {
     const size_t column = static_cast<size_t>(sortColumn_);
-    auto text = [&](size_t row) {
-        const std::vector<std::string>& columns = rows_[row].columns;
-        return column < columns.size() ? FoldText(columns[column]) : std::string();
-    };
-    return sortOrder_ == 0 ? text(a) < text(b) : text(b) < text(a);
+    const std::string text = column < row.columns.size() ? row.columns[column] : std::string();
+    SortCell cell;
+    cell.number = CellNumber(text);
+    cell.blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    cell.key = collation_.Key(text);
+    return cell;
 }
 
-size_t SearchWindow::InsertRow(SearchRow row) {
+bool SearchWindow::RowBefore(size_t a, size_t b) const {
+    const SortCell& x = sortCells_[sortOrder_ == 0 ? a : b];
+    const SortCell& y = sortCells_[sortOrder_ == 0 ? b : a];
+    if (sortTexts_ == 0) {
+        // Blank cells come before every number, as an empty text comes before every text.
+        if (x.blank || y.blank)
+            return x.blank && !y.blank;
+        return *x.number < *y.number;
+    }
+    return x.key < y.key;
+}
+
+void SearchWindow::SortAll() {
+    // Always from the order of finding, so that equal values keep it in either direction.
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](size_t a, size_t b) { return RowBefore(a, b); });
+}
+
+std::optional<size_t> SearchWindow::InsertRow(SearchRow row) {
     const size_t index = rows_.size();
     keys_.emplace(row.key, index);
     rows_.push_back(std::move(row));
     if (!sorted_) {
         order_.push_back(index);
         return order_.size() - 1;
+    }
+    sortCells_.push_back(SortCellOf(rows_.back()));
+    const SortCell& cell = sortCells_.back();
+    if (!cell.blank && !cell.number && ++sortTexts_ == 1 && index > 0) {
+        // The column sorted as numbers until now and sorts as text from this row on.
+        order_.push_back(index);
+        SortAll();
+        return std::nullopt;
     }
     auto at = std::upper_bound(order_.begin(), order_.end(), index,
                                [this](size_t a, size_t b) { return RowBefore(a, b); });
@@ -455,10 +558,14 @@ void SearchWindow::ColumnClick(int index) {
         sortOrder_ = sortOrder_ == 1 ? 0 : 1;
     }
     sorted_ = true;
-    for (size_t i = 0; i < order_.size(); ++i)
-        order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](size_t a, size_t b) { return RowBefore(a, b); });
+    sortCells_.clear();
+    sortTexts_ = 0;
+    for (const SearchRow& row : rows_) {
+        sortCells_.push_back(SortCellOf(row));
+        if (!sortCells_.back().blank && !sortCells_.back().number)
+            ++sortTexts_;
+    }
+    SortAll();
     if (!unloading_)
         host_.RowsReordered();
 }

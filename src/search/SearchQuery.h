@@ -1,10 +1,12 @@
 #pragma once
 
 #include "group/CExplorerPricelists.h"
+#include "search/ResultOrder.h"
 
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,8 @@ namespace zv {
 struct SearchRow {
     std::string key;
     std::string tag; // catalog key & "!!!" & parameter text
+    // One value for each of the window's columns: the row's catalog fills the columns its
+    // own schema labels, the others stay empty.
     std::vector<std::string> columns;
 };
 
@@ -35,6 +39,9 @@ class FindHost {
     // Drawing of the result list suspended while a row is built.
     virtual void SuspendListDrawing(bool) {}
     virtual void RowsCleared() {}
+    // The columns (SearchWindow::Columns) changed. A search that starts with other columns
+    // than the last one also switches the sort off.
+    virtual void ColumnsChanged() {}
     // A row was added at `position` of the display order.
     virtual void RowInserted(size_t position, const SearchRow& row) = 0;
     // The display order changed as a whole (sorting switched on or changed).
@@ -84,6 +91,10 @@ class SearchWindow {
     bool SelectComparison(const std::string& text);
     const std::string& SearchText() const { return searchText_; }
     void SetSearchText(const std::string& text);
+    // Every label of the open catalogs' DISPLAY columns, in the order the catalogs come, a
+    // label that two catalogs share (any case) once. Each row shows its values under its own
+    // catalog's labels, so rows of catalogs with different schemas never mix their columns.
+    // Built again when a search starts, from the catalogs open then.
     const std::vector<std::string>& Columns() const { return columns_; }
     bool FindNowEnabled() const { return findNowEnabled_; }
     bool StopEnabled() const { return stopEnabled_; }
@@ -94,6 +105,9 @@ class SearchWindow {
     int SortColumn() const { return sortColumn_; }
     int SortOrder() const { return sortOrder_; }
     bool Sorted() const { return sorted_; }
+    // Whether the sort column orders as numbers: every value in it that is not blank reads as
+    // one (CellNumber). Otherwise it orders as text (CellCollation).
+    bool NumericSort() const { return sorted_ && sortTexts_ == 0; }
 
     // Rows in the order they were added, and the display order (indexes into Rows()).
     const std::vector<SearchRow>& Rows() const { return rows_; }
@@ -130,9 +144,21 @@ class SearchWindow {
     void Changed();
     void UpdateFindNow();
     void ClearRows();
-    // Inserts a row where the current sort puts it; returns its display position.
-    size_t InsertRow(SearchRow row);
+    // The union of the open catalogs' column labels (see Columns).
+    std::vector<std::string> OpenCatalogColumns() const;
+    // Where each of `display`'s columns goes among Columns(); a label not there yet is added.
+    std::vector<size_t> ColumnPlaces(xmlNodePtr display);
+    // Inserts a row where the current sort puts it; returns its display position, or nothing
+    // when the row changed the whole order (a text in a column sorted as numbers so far).
+    std::optional<size_t> InsertRow(SearchRow row);
+    struct SortCell {
+        std::optional<double> number;
+        bool blank = false;
+        std::string key; // collation key
+    };
+    SortCell SortCellOf(const SearchRow& row) const;
     bool RowBefore(size_t a, size_t b) const;
+    void SortAll();
 
     CExplorerPricelists& catalogs_;
     FindHost& host_;
@@ -161,6 +187,10 @@ class SearchWindow {
     std::vector<SearchRow> rows_;
     std::vector<size_t> order_;
     std::unordered_map<std::string, size_t> keys_; // row key -> index in rows_
+
+    CellCollation collation_;
+    std::vector<SortCell> sortCells_; // the sort column's cells, parallel to rows_ while sorted
+    size_t sortTexts_ = 0;            // of them, the ones neither blank nor a number
 };
 
 } // namespace zv

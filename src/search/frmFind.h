@@ -1,6 +1,5 @@
 #pragma once
 
-#include "search/FindLayout.h"
 #include "search/SearchQuery.h"
 
 #include <QWidget>
@@ -19,10 +18,17 @@ class SysAnimate32;
 
 // The search window ("Find"): modeless, owned by the main window. Its logic is
 // SearchWindow's; this class is its screen.
+//
+// Keys: Enter runs Find Now (on the result list it shows the current row, as a click does),
+// Down in the text moves into the results, Escape closes. The window's place and its last
+// query are kept in the settings section "Find" (Left, Top, Width, Height in twips, as the
+// main window keeps its own; Attribute, Comparison, Text).
 class frmFind : public QWidget, public FindHost {
     Q_OBJECT
 
   public:
+    static constexpr const char* kSettingsSection = "Find";
+
     frmFind(MainWindow& main, QWidget* owner);
     ~frmFind() override;
 
@@ -44,6 +50,7 @@ class frmFind : public QWidget, public FindHost {
     void SetAnimationPlaying(bool playing) override;
     void SuspendListDrawing(bool suspended) override;
     void RowsCleared() override;
+    void ColumnsChanged() override;
     void RowInserted(size_t position, const SearchRow& row) override;
     void RowsReordered() override;
     void RowSelected(size_t position) override;
@@ -53,20 +60,22 @@ class frmFind : public QWidget, public FindHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void Form_Load();
-    void Form_Resize();
-    void Place(QWidget* widget, const TwipsRect& rect);
+    void ShowHeaders();
+    void FindNow();
+    void ShowCurrentRow();
+    void RestoreSettings();
+    void SaveSettings();
     double TwipsX() const;
     double TwipsY() const;
 
     MainWindow& main_;
     SearchWindow logic_;
-    FindGeometry geometry_;
     QLabel* Label1_ = nullptr;
     QComboBox* cmbAttribute_ = nullptr;
     QLabel* Label2_ = nullptr;
@@ -80,7 +89,8 @@ class frmFind : public QWidget, public FindHost {
     SysAnimate32* animation_ = nullptr;
     bool unloadPending_ = false; // closed during a search: unloaded when it has ended
     bool screenBusy_ = false;
-    bool loading_ = false; // the lists are being filled: their signals are not the user's
+    bool loading_ = false;       // the lists are being filled: their signals are not the user's
+    bool settingsSaved_ = false; // by closing; a window destroyed open saves them then
 };
 
 } // namespace zv

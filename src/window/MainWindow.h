@@ -200,6 +200,8 @@ class MainWindow {
     const Buttons& ButtonStates() const { return buttons_; }
     // The catalog of the selected node, or null.
     CExplorerPricelist* CurrentCatalog() const;
+    // A dialog, a message box or a wait is open: opens and removals are refused meanwhile.
+    bool InNestedLoop() const { return nestedLoops_ > 0; }
 
   private:
     // Marks, for its lifetime, that events run inside a dialog's, a message box's or a

@@ -2,7 +2,9 @@
 // clicked inside the real page brings the tree to its object. Messages show their text as it
 // is, and the one-viewer lock lives only in a folder of the user's own.
 #include "app/AppSettings.h"
+#include "app/InstanceHandOver.h"
 #include "app/Main.h"
+#include "app/PageFindBar.h"
 #include "app/browser/BrowserPane.h"
 #include "app/frmMain.h"
 #include "app/frmSelect.h"
@@ -15,15 +17,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -42,9 +47,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -109,7 +116,7 @@ TEST_F(ViewerTest, SampleOpensAndLinksInItsPagesMoveTheTree) {
     window.Logic().AddFile(SAMPLE_CATALOG, true);
     const std::string root = window.Logic().Catalogs().Item(1).Key();
     ASSERT_TRUE(PageShows("Meridian Fasteners"));
-    EXPECT_EQ(window.windowTitle(), "ORX Zavizedu");
+    EXPECT_EQ(window.windowTitle(), "Meridian Fasteners - Price List 2025 - ORX Zavizedu");
 
     // A click in the tree: the view selects the node, the page follows.
     QTreeView& tree = window.Tree();
@@ -321,6 +328,139 @@ TEST_F(ViewerTest, LongTransformationOffersToStopAndStopsWhenAsked) {
     EXPECT_TRUE(PageShows("was stopped: Stop was chosen"));
 }
 
+// The window's action whose menu text is `text` (with its & marks).
+QAction* Action(QWidget& window, const QString& text) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(ViewerTest, BackForwardFindInPageAndZoomWorkFromKeysAndMouse) {
+    window.Logic().AddFile(SAMPLE_CATALOG, true);
+    ASSERT_TRUE(PageShows("Quick links"));
+    const std::string root = Selected();
+    window.Logic().BeforeNavigate("TBX://NAVIGATE=//ARTICLE[IDENTIFIER='NP-6X30']",
+                                  window.Detail());
+    ASSERT_TRUE(WaitUntil([&] { return Selected() != root; }, 10000));
+    const std::string article = Selected();
+    ASSERT_TRUE(PageShows("NP-6X30"));
+
+    // The mouse's back button anywhere in the window, Alt+Right for forward.
+    QTest::mouseClick(window.Tree().viewport(), Qt::BackButton);
+    EXPECT_EQ(Selected(), root);
+    ASSERT_TRUE(PageShows("Quick links"));
+    QTest::keyClick(&window, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Selected(), article);
+    EXPECT_TRUE(window.windowTitle().startsWith("NP-6X30"));
+
+    // Find in page has its own keys and counts the matches.
+    ASSERT_TRUE(PageShows("NP-6X30"));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* text = window.FindBar().findChild<QLineEdit*>("findText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(window.FindBar().isVisible());
+    QTest::keyClicks(text, "NP-6X30");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return window.FindBar().MatchText().endsWith(" of 1") ||
+                   window.FindBar().MatchText().contains(" of ");
+        },
+        10000))
+        << window.FindBar().MatchText().toStdString();
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(window.FindBar().isVisible());
+
+    // Zoom is kept for the catalog: another catalog's page is shown at its own size.
+    Action(window, "Zoom &In")->trigger();
+    EXPECT_DOUBLE_EQ(window.Detail().zoomFactor(), 1.1);
+    test::TestCatalogs files;
+    const std::string sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/|*\"><html><body><p>The other catalog</p></body></html>"
+        "</xsl:template></xsl:stylesheet>";
+    const std::string tree =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/|*\"><T><R OBJECTID=\"{@OBJECTID}\" LABEL=\"Other\" "
+        "CHILD=\"0\"/></T></xsl:template></xsl:stylesheet>";
+    const std::vector<test::Block> blocks = {
+        {1, "<R OBJECTID=\"1\" LABEL=\"Other\"/>", true}, {2, tree, false}, {3, sheet, false}};
+    const std::string otherPath =
+        files.Build("other.tbe",
+                    test::SimpleControl("<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" "
+                                        "DEFAULT=\"1\"><XSL ID=\"3\"/></VIEW></VIEWS>"),
+                    blocks);
+    window.Logic().AddFile(otherPath, false);
+    TreeNode* other = nullptr;
+    for (size_t i = 1; i <= window.Logic().Catalogs().Count(); ++i) {
+        const CExplorerPricelist& catalog = window.Logic().Catalogs().Item(i);
+        if (catalog.Path().find("other.tbe") != std::string::npos)
+            other = window.Logic().Tree().Find(catalog.Key());
+    }
+    ASSERT_NE(other, nullptr);
+    window.Logic().Tree().Select(other);
+    window.Logic().NodeClick(other);
+    ASSERT_TRUE(PageShows("The other catalog"));
+    EXPECT_DOUBLE_EQ(window.Detail().zoomFactor(), 1.0);
+    QTest::mouseClick(window.Tree().viewport(), Qt::BackButton);
+    EXPECT_EQ(Selected(), article);
+    ASSERT_TRUE(WaitUntil([&] { return window.Detail().zoomFactor() > 1.05; }, 10000));
+    Action(window, "&Actual Size")->trigger();
+    EXPECT_DOUBLE_EQ(window.Detail().zoomFactor(), 1.0);
+}
+
+TEST_F(ViewerTest, CtrlASelectsAllInThePageAndInFieldsAndSavesTheGroupElsewhere) {
+    window.Logic().AddFile(SAMPLE_CATALOG, true);
+    ASSERT_TRUE(PageShows("Quick links"));
+    // Whether Ctrl+A pressed in `widget` asked for a group file name.
+    auto asksToSave = [&](QWidget* widget) {
+        bool asked = false;
+        QTimer::singleShot(300, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::qWait(600);
+        return asked;
+    };
+    QWidget* page =
+        window.Detail().focusProxy() != nullptr ? window.Detail().focusProxy() : &window.Detail();
+    EXPECT_FALSE(asksToSave(page));
+    EXPECT_TRUE(Evaluate(window.Detail(), "String(window.getSelection()).length > 100").toBool());
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(asksToSave(window.FindBar().findChild<QLineEdit*>("findText")));
+    EXPECT_TRUE(asksToSave(&window.Tree()));
+}
+
+TEST(ViewerHandOverTest, ASecondStartHandsItsCatalogToTheRunningViewer) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    HandOverServer server;
+    ASSERT_TRUE(server.Listen(folder.path()));
+    QStringList received;
+    QObject::connect(&server, &HandOverServer::handedOver,
+                     [&](const QString& path) { received << path; });
+    // The second start waits for the answer; the running viewer answers from its loop.
+    // The second start is another process; here a thread, while this loop plays the viewer.
+    std::atomic<bool> handed{false};
+    std::thread start([&] { handed = HandOverToRunning(folder.path(), "/data/a b.tbe"); });
+    EXPECT_TRUE(WaitUntil([&] { return !received.isEmpty() && handed; }, 5000));
+    start.join();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(received, QStringList({"/data/a b.tbe"}));
+    // No viewer listening: the start says so and shows its box.
+    QTemporaryDir none;
+    EXPECT_FALSE(HandOverToRunning(none.path(), "/data/a.tbe"));
+    // The socket is the user's own.
+    EXPECT_EQ(QFileInfo(folder.path() + "/zavizedu.socket").permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+}
+
 TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
     PrivateTempDir temp;
     AppSettings settings;
@@ -343,6 +483,35 @@ TEST(ViewerSettingsTest, StoredWindowSettingsAreReadAndWrittenByTheirRules) {
     EXPECT_EQ(settings.Get("Startup", "MainWidth", "").toString(), "7500");
     EXPECT_EQ(settings.Get("Startup", "ToolbarVis", "").toString(), "0");
     EXPECT_EQ(settings.Get("Startup", "StatusVis", "").toString(), "-1");
+
+    // A normal window comes back where it was, start after start, and whole on the screen.
+    settings.Save("Startup", "MWindowState", "0");
+    settings.Save("Startup", "MainLeft", "1500");
+    settings.Save("Startup", "MainTop", "1200");
+    settings.Save("Startup", "MainWidth", "9000");
+    settings.Save("Startup", "MainHeight", "6000");
+    for (int start = 0; start < 10; ++start) {
+        frmMain window(settings, temp.Path());
+        window.ShowStored();
+        QTest::qWait(20);
+        window.close();
+    }
+    for (const char* name : {"MainLeft", "MainTop", "MainWidth", "MainHeight"})
+        EXPECT_EQ(settings.Get("Startup", name, "").toString(),
+                  name == std::string("MainLeft")    ? "1500"
+                  : name == std::string("MainTop")   ? "1200"
+                  : name == std::string("MainWidth") ? "9000"
+                                                     : "6000")
+            << name;
+    settings.Save("Startup", "MainLeft", "900000");
+    settings.Save("Startup", "MainWidth", "900000");
+    {
+        frmMain window(settings, temp.Path());
+        window.ShowStored();
+        const QRect available = window.screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window.frameGeometry()));
+        window.close();
+    }
 
     settings.Save("Startup", "Split", "wide");
     EXPECT_THROW(frmMain(settings, temp.Path()), std::runtime_error);

@@ -1,11 +1,12 @@
 // The search window's logic over small catalogs opened in the main window's logic.
-#include "search/FindLayout.h"
+#include "search/ResultOrder.h"
 #include "search/SearchQuery.h"
 #include "window/WindowFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace zv::test {
 namespace {
@@ -67,6 +68,8 @@ class RecordingFind : public FindHost {
         EXPECT_EQ(suspended, 1) << "a row is drawn only while drawing is suspended";
         inserted.push_back(std::to_string(position) + ":" + row.columns.at(1));
     }
+    void RowsReordered() override { ++reorders; }
+    void ColumnsChanged() override { ++columnChanges; }
     void SetScreenBusy(bool busy) override { screenBusy = busy; }
     void SetAnimationPlaying(bool playing) override { animation = playing; }
     void StateChanged() override { ++stateChanges; }
@@ -80,6 +83,8 @@ class RecordingFind : public FindHost {
     int suspended = 0;
     int navigations = 0;
     int stateChanges = 0;
+    int reorders = 0;
+    int columnChanges = 0;
     bool screenBusy = false;
     bool animation = false;
     std::vector<std::string> errors;
@@ -170,7 +175,9 @@ TEST_F(SearchTest, LoadBuildsListsFromCatalogsWithASchema) {
     EXPECT_EQ(find.Attributes(),
               (std::vector<std::string>{"Name", "Lang", "Used", "Broken", "NoSrc", "Other"}));
     EXPECT_EQ(find.AttributeText(), "Name");
-    EXPECT_EQ(find.Columns(), (std::vector<std::string>{"Name", "Id", "Where", "Price", "Bad"}));
+    // Every catalog's columns: b's rows have a column of their own.
+    EXPECT_EQ(find.Columns(),
+              (std::vector<std::string>{"Name", "Id", "Where", "Price", "Bad", "Elsewhere"}));
     EXPECT_EQ(find.Comparison(), "Starts With");
     EXPECT_FALSE(find.FindNowEnabled());
     EXPECT_FALSE(find.StopEnabled());
@@ -392,27 +399,138 @@ TEST_F(SearchTest, ClosingWindowOrCatalogDuringASearchEndsIt) {
     EXPECT_EQ(find.cmdSearch_Click(), 0) << "an unloaded window searches no more";
 }
 
-TEST(FindLayoutTest, ResizeRule) {
-    const double tpp = 15; // 96 dpi
-    FindGeometry g;
-    LayoutFind(g, FindGeometry::kClientWidth, FindGeometry::kClientHeight, tpp, tpp);
-    EXPECT_DOUBLE_EQ(g.cmdSearch.left, 6285 - 1215 - 150);
-    EXPECT_DOUBLE_EQ(g.CmdStop.left, g.cmdSearch.left);
-    EXPECT_DOUBLE_EQ(g.cmbAttribute.width, 4920 - 1200 - 150 - 15);
-    EXPECT_DOUBLE_EQ(g.txtSearchText.width, g.cmbAttribute.width);
-    EXPECT_DOUBLE_EQ(g.ListView1.left, 0);
-    EXPECT_DOUBLE_EQ(g.ListView1.top, 600 + 345 + 750);
-    EXPECT_DOUBLE_EQ(g.ListView1.width, 6285);
-    EXPECT_DOUBLE_EQ(g.ListView1.height, 4230 - (1080 + 285 + 150) - 375 - 150);
-    EXPECT_DOUBLE_EQ(g.StatusBar1.top, 4230 - 375);
-    EXPECT_DOUBLE_EQ(g.animLeftPixels, ((1215 - 48 * 15) / 2.0 + 4920) / 15);
-    EXPECT_DOUBLE_EQ(g.animTopPixels, (600 + 345) / 15.0);
+TEST(CellNumberTest, ReadsPointOrCommaDecimalsAndGroupedThousands) {
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"2", 2},
+        {" 100 ", 100},
+        {"-3", -3},
+        {"+3", 3},
+        {"1.5", 1.5},
+        {"1,5", 1.5},
+        {".5", 0.5},
+        {"1.234.567", 1234567},
+        {"1,234.50", 1234.5},
+        {"1.234,50", 1234.5},
+        {"1,234", 1.234}, // one separator is the decimal one
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"12 EUR", std::nullopt},
+        {"EUR 12", std::nullopt},
+        {"1e5", std::nullopt},
+        {"1.2.3", std::nullopt},       // groups of three only
+        {"1,23.5", std::nullopt},      // likewise
+        {"1.234,5,6", std::nullopt},   // two decimal separators
+        {"1,234.567,8", std::nullopt}, // both kinds twice
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CellNumber(c.text), c.number) << "'" << c.text << "'";
+}
 
-    // Too small: the fields and the list keep their sizes; the buttons still move.
-    LayoutFind(g, 2000, 1000, tpp, tpp);
-    EXPECT_DOUBLE_EQ(g.cmbAttribute.width, 4920 - 1200 - 150 - 15);
-    EXPECT_DOUBLE_EQ(g.ListView1.height, 4230 - (1080 + 285 + 150) - 375 - 150);
-    EXPECT_DOUBLE_EQ(g.cmdSearch.left, 2000 - 1215 - 150);
+class SortTest : public SearchTest {
+  protected:
+    // Ids 10-15 (searched by "Id" starting with 1) give names, prices and prices with a unit;
+    // 20-22 (starting with 2) have a price column that turns out to be text on its last row.
+    void SetUp() override {
+        const std::string data =
+            "<R OBJECTID=\"1\" LABEL=\"Root\"><G OBJECTID=\"2\" LABEL=\"G\">"
+            "<I OBJECTID=\"10\"><N>Beta</N><P>10</P><U>10 EUR</U></I>"
+            "<I OBJECTID=\"11\"><N>alpha</N><P>2</P><U>2 EUR</U></I>"
+            "<I OBJECTID=\"12\"><N>Alpha</N><P>100</P><U>100 EUR</U></I>"
+            "<I OBJECTID=\"13\"><N>\xC9mile</N><P>1,5</P><U/></I>" // windows-1252
+            "<I OBJECTID=\"14\"><N>delta</N><P/><U>n/a</U></I>"
+            "<I OBJECTID=\"15\"><N>Zeta</N><P>3.25</P><U>3 EUR</U></I>"
+            "<I OBJECTID=\"20\"><N>x</N><P>9</P></I>"
+            "<I OBJECTID=\"21\"><N>y</N><P>10</P></I>"
+            "<I OBJECTID=\"22\"><N>z</N><P>on request</P></I>"
+            "</G></R>";
+        const std::string schema =
+            "<SEARCH><QUERY><E LABEL=\"Id\" NODE=\"I/@OBJECTID\" PATH=\"..\"/></QUERY>"
+            "<DISPLAY><C LABEL=\"Name\" NODE=\"N\"/><C LABEL=\"Price\" NODE=\"P\"/>"
+            "<C LABEL=\"With unit\" NODE=\"U\"/></DISPLAY></SEARCH>";
+        Open({Catalog("prices.tbe", data, schema)});
+    }
+};
+
+TEST_F(SortTest, NumbersSortAsNumbersAndTextByLanguageWithoutCase) {
+    ASSERT_EQ(Search("Id", "Starts With", "1"), 6);
+    struct Case {
+        int column;
+        std::vector<std::string> ascending;
+    };
+    const Case cases[] = {
+        // Blank first, as the empty text comes first among texts; 2 before 10 and 100.
+        {1, {"", "1,5", "2", "3.25", "10", "100"}},
+        // A unit makes the column text: digit by digit.
+        {2, {"", "10 EUR", "100 EUR", "2 EUR", "3 EUR", "n/a"}},
+        // Case does not count (equal names keep the order they were found in), É files with
+        // E, and "Beta" comes after "alpha" as it would not by bytes.
+        {0, {"alpha", "Alpha", "Beta", "delta", "\xC3\x89mile", "Zeta"}},
+    };
+    for (const Case& c : cases) {
+        find.ColumnClick(c.column);
+        if (find.SortOrder() != 0) // the first column's first click sorts descending
+            find.ColumnClick(c.column);
+        EXPECT_EQ(Column(static_cast<size_t>(c.column)), c.ascending) << "column " << c.column;
+        EXPECT_EQ(find.NumericSort(), c.column == 1);
+        find.ColumnClick(c.column);
+        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+        if (c.column == 0) // ties keep their found order in either direction
+            std::swap(descending[4], descending[5]);
+        EXPECT_EQ(Column(static_cast<size_t>(c.column)), descending) << "column " << c.column;
+    }
+}
+
+TEST_F(SortTest, ATextArrivingInANumberColumnResortsAllRowsAsText) {
+    find.ColumnClick(1);
+    ASSERT_TRUE(find.NumericSort());
+    host.reorders = 0;
+    host.inserted.clear();
+    ASSERT_EQ(Search("Id", "Starts With", "2"), 3);
+    // 9 and 10 went in as numbers; "on request" made the column text and reordered it all.
+    EXPECT_EQ(host.inserted.size(), 2u);
+    EXPECT_EQ(host.reorders, 1);
+    EXPECT_FALSE(find.NumericSort());
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"10", "9", "on request"}));
+
+    // The next search starts as numbers again.
+    ASSERT_EQ(Search("Id", "Starts With", "1"), 6);
+    EXPECT_TRUE(find.NumericSort());
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"", "1,5", "2", "3.25", "10", "100"}));
+}
+
+TEST_F(SearchTest, RowsOfCatalogsWithDifferentSchemasKeepToTheirOwnColumns) {
+    // b shares "name" with a (any case), has "Code" of its own and "Where" twice: its first
+    // "Where" is a's, its second a column of its own.
+    const std::string other =
+        "<SEARCH><QUERY><E LABEL=\"Name\" NODE=\"I/N\" PATH=\"..\"/></QUERY><DISPLAY>"
+        "<C LABEL=\"Code\" NODE=\"@OBJECTID\"/><C LABEL=\"name\" NODE=\"N\"/>"
+        "<C LABEL=\"Where\" NODE=\"../@LABEL\"/><C LABEL=\"Where\" NODE=\"../../@LABEL\"/>"
+        "</DISPLAY></SEARCH>";
+    Open({SearchCatalog("a.tbe")});
+    EXPECT_EQ(find.Columns(), (std::vector<std::string>{"Name", "Id", "Where", "Price", "Bad"}));
+
+    // b opens while the window is open: its columns come with the next search.
+    window.AddFile(SearchCatalog("b.tbe", other), false);
+    EXPECT_EQ(Search("Name", "Equals", "xyz"), 2);
+    EXPECT_EQ(host.columnChanges, 1);
+    EXPECT_EQ(find.Columns(),
+              (std::vector<std::string>{"Name", "Id", "Where", "Price", "Bad", "Code", "Where"}));
+    ASSERT_EQ(find.RowCount(), 2u);
+    EXPECT_EQ(find.DisplayRow(0).tag, window.Catalogs().Item(1).Key() + "!!!id=43&at=Thirteen");
+    EXPECT_EQ(find.DisplayRow(0).columns,
+              (std::vector<std::string>{"xyz", "43", "Thirteen", "", "", "", ""}));
+    EXPECT_EQ(find.DisplayRow(1).tag, window.Catalogs().Item(2).Key() + "!!!");
+    EXPECT_EQ(find.DisplayRow(1).columns,
+              (std::vector<std::string>{"xyz", "", "Thirteen", "", "", "43", "Root"}));
+
+    // A search over the same catalogs keeps the columns and says nothing.
+    EXPECT_EQ(Search("Name", "Equals", "xyz"), 2);
+    EXPECT_EQ(host.columnChanges, 1);
 }
 
 } // namespace

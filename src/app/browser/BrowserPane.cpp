@@ -9,8 +9,10 @@
 #include "catalog/CExplorerPricelist.h"
 #include "view/PageText.h"
 
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -81,6 +83,7 @@ struct BrowserPane::Impl {
     std::unique_ptr<QPrinter> printer;
     // This pane's connections to its page (the view has its own, which must stay).
     std::vector<QMetaObject::Connection> pageConnections;
+    QList<QAction*> menuActions;
 };
 
 void BrowserPane::RegisterSchemes() {
@@ -250,6 +253,46 @@ void BrowserPane::StartLoad(const QUrl& url) {
     impl_->link.partialPayload.clear();
     impl_->awaiting = true;
     impl_->page->load(url);
+}
+
+void BrowserPane::SetMenuActions(QList<QAction*> actions) {
+    impl_->menuActions = std::move(actions);
+}
+
+void BrowserPane::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // What would move this page by itself, open other windows or save files is not offered.
+    for (QWebEnginePage::WebAction action :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
+          QWebEnginePage::ReloadAndBypassCache, QWebEnginePage::Stop, QWebEnginePage::ViewSource,
+          QWebEnginePage::SavePage, QWebEnginePage::OpenLinkInThisWindow,
+          QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+          QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::DownloadLinkToDisk,
+          QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+          QWebEnginePage::InspectElement})
+        menu->removeAction(page()->action(action));
+    if (!impl_->menuActions.isEmpty()) {
+        QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+        menu->insertActions(first, impl_->menuActions);
+        if (first != nullptr)
+            menu->insertSeparator(first);
+    }
+    // Separators left at either end or side by side by the removals.
+    QAction* previous = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() && (previous == nullptr || previous->isSeparator()))
+            menu->removeAction(action);
+        else
+            previous = action;
+    }
+    if (previous != nullptr && previous->isSeparator())
+        menu->removeAction(previous);
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
 }
 
 void BrowserPane::LoadEnded(const QWebEngineLoadingInfo& info) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QPrinter;
 class QWebEngineLoadingInfo;
 
@@ -56,6 +57,13 @@ class BrowserPane : public QWebEngineView, public Browser {
     // one print and released before printFinished. Print uses it after its dialog.
     void PrintTo(std::unique_ptr<QPrinter> printer, const std::string& header,
                  const std::string& footer);
+
+    // Actions the pane's context menu offers before the page's own (the window's Back and
+    // Forward); the page's own navigation is never offered.
+    void SetMenuActions(QList<QAction*> actions);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   signals:
     // The page followed a TBX:// address (link, location change, window.open, navigate()).

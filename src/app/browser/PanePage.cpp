@@ -21,6 +21,12 @@ PanePage::PanePage(QWebEngineProfile* profile, UserGesture& gesture, QObject* pa
     : QWebEnginePage(profile, parent), gesture_(gesture) {}
 
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // The viewer keeps the history: the page's own back and forward would move the page
+    // while the tree, the status and printing stay with the object shown.
+    if (type == NavigationTypeBackForward) {
+        qCInfo(lcNavigation).noquote() << "history navigation refused";
+        return false;
+    }
     if (PageAddress::IsPageScheme(url) || IsScheme(url, "qrc") || IsScheme(url, "about"))
         return true;
     // Frames the page fills itself; the engine keeps data: addresses out of the top level.
