@@ -14,7 +14,7 @@ PACKAGES := cmake g++ pkg-config make \
             qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
             libxml2-dev libxslt1-dev zlib1g-dev libicu-dev duktape-dev libchm-dev fp-utils-3.2.2 \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
-            fonts-dejavu-core shared-mime-info
+            fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme
 
 .PHONY: all deps configure build test test-sanitize run bench clean
 

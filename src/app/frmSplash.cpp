@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -13,11 +14,6 @@ namespace {
 
 constexpr int kLogoWidth = 400;
 constexpr int kLogoHeight = 220;
-
-double TwipsPerPixel(const QWidget* widget) {
-    const QScreen* screen = widget->screen();
-    return 1440.0 / (screen != nullptr ? screen->logicalDotsPerInchX() : 96.0);
-}
 
 } // namespace
 
@@ -65,21 +61,28 @@ frmSplash::frmSplash(Use use, QWidget* parent) : QDialog(parent) {
     auto* image = new QLabel(this);
     image->setObjectName("Image1");
     image->setPixmap(Logo());
-    image->move(0, 0);
-    image->adjustSize();
-    const double perPixel = TwipsPerPixel(this);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* label = new QLabel(VersionText(), this);
     label->setObjectName("Label1");
+    label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
     small.setPointSize(7);
     label->setFont(small);
     label->setStyleSheet("color: white; background: transparent;");
-    label->move(qRound(2380 / perPixel), qRound(1665 / perPixel));
-    label->adjustSize();
+    // The text sits under the name, right of the book, and the window grows with the font
+    // rather than letting the text run over the picture.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(image, 0, 0, 2, 2);
+    layout->setRowMinimumHeight(0, 128);
+    layout->setColumnMinimumWidth(0, 172);
+    layout->addWidget(label, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    setStyleSheet("QDialog { background: rgb(58, 120, 190); }");
     // Clicks on the picture close the window as clicks on the window do.
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(kLogoWidth, kLogoHeight);
+    adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
