@@ -410,6 +410,28 @@ TEST_F(ViewerTest, BackForwardFindInPageAndZoomWorkFromKeysAndMouse) {
     EXPECT_DOUBLE_EQ(window.Detail().zoomFactor(), 1.0);
 }
 
+TEST_F(ViewerTest, ViewMenuTicksOneViewAlsoAfterTheUserDataWindow) {
+    window.Logic().AddFile(SAMPLE_CATALOG, true);
+    ASSERT_TRUE(PageShows("Quick links"));
+    QAction* shopping = Action(window, "Shopping List");
+    ASSERT_NE(shopping, nullptr);
+    // The user-data window opens and waits; it is closed again a moment later.
+    QTimer::singleShot(1500, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != nullptr && top->objectName() == "frmUser" && top->isVisible())
+                top->close();
+        }
+    });
+    shopping->trigger();
+    QTest::qWait(2000);
+    QStringList ticked;
+    for (const char* name : {"Price List", "Compact List", "Shopping List"}) {
+        if (QAction* view = Action(window, name); view != nullptr && view->isChecked())
+            ticked << name;
+    }
+    EXPECT_EQ(ticked, QStringList({"Price List"}));
+}
+
 TEST_F(ViewerTest, CtrlASelectsAllInThePageAndInFieldsAndSavesTheGroupElsewhere) {
     window.Logic().AddFile(SAMPLE_CATALOG, true);
     ASSERT_TRUE(PageShows("Quick links"));
