@@ -677,6 +677,11 @@ void frmMain::ShowStored() {
     default:
         show();
         KeepOnScreen();
+        // A window manager adds its frame a moment after the window appears.
+        QTimer::singleShot(300, this, [this] {
+            if (!isMinimized() && !isMaximized())
+                KeepOnScreen();
+        });
     }
 }
 
