@@ -41,9 +41,12 @@ QString HelpLauncher::ProgramHelpPath() const {
 }
 
 void HelpLauncher::ShowHelp() {
-    if (IsHelpOpen())
+    if (IsHelpOpen()) {
+        // The pipe keeps the request until the window reads it, also while it is starting.
+        programHelp_->write("raise\n");
         return;
-    programHelp_ = Start(ProgramHelpPath());
+    }
+    programHelp_ = Start(ProgramHelpPath(), true);
 }
 
 bool HelpLauncher::IsHelpOpen() const {
@@ -75,15 +78,18 @@ QString HelpLauncher::CatalogHelpPath(const QString& catalogFolder, const QStrin
 void HelpLauncher::ShowCatalogHelp(const QString& catalogFolder, const QString& helpFile) {
     const QString path = CatalogHelpPath(catalogFolder, helpFile);
     if (!path.isEmpty())
-        Start(path);
+        Start(path, false);
 }
 
-QProcess* HelpLauncher::Start(const QString& file) {
+QProcess* HelpLauncher::Start(const QString& file, bool raisable) {
     auto* process = new QProcess(this);
     process->setProgram(QDir(programFolder_).filePath(kHelpViewer));
     // The path is one argument; no shell sees it.
     process->setArguments({file});
-    process->setStandardInputFile(QProcess::nullDevice());
+    // A window that may be asked to come to the front reads such requests from a pipe to us
+    // (nobody else can write into it, and it ends with us); the others get no input.
+    if (!raisable)
+        process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     // As root the web engine only runs without its sandbox.
     if (::geteuid() == 0) {

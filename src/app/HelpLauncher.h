@@ -21,8 +21,8 @@ class HelpLauncher : public QObject {
     HelpLauncher(const QString& programFolder, QObject* parent);
     ~HelpLauncher() override;
 
-    // Opens the program's help unless the window started for it is still open (then nothing
-    // happens; the window is not brought forward).
+    // Opens the program's help, or asks the window started for it, while still open, to come
+    // to the front (a line "raise" on its standard input, a pipe from this process).
     void ShowHelp();
     // Whether the program's help window started by ShowHelp is still running.
     bool IsHelpOpen() const;
@@ -38,7 +38,8 @@ class HelpLauncher : public QObject {
     QString ProgramHelpPath() const;
 
   private:
-    QProcess* Start(const QString& file);
+    // `raisable`: the viewer gets a pipe as its standard input for requests to come forward.
+    QProcess* Start(const QString& file, bool raisable);
 
     QString programFolder_;
     QPointer<QProcess> programHelp_;

@@ -100,6 +100,55 @@ TEST(ChmArchive, WithoutDefaultTopicOrTitleTheFirstPageOpens) {
     EXPECT_EQ(archive->StartPage(), "/sub dir/alpha page.htm");
     EXPECT_EQ(archive->Read("/SUB DIR/Alpha Page.htm").value_or(""),
               "<html><body>alpha</body></html>");
+    EXPECT_EQ(archive->ContentsFile(), "");
+    EXPECT_EQ(archive->IndexFile(), "");
+}
+
+TEST(ChmArchive, FindsContentsIndexPagesAndCodePage) {
+    TempFolder folder;
+    const std::string sitemap = "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+                                "value=\"A\"><param name=\"Local\" value=\"a.htm\"></OBJECT></UL>";
+    for (const char* name : {"a.htm", "b.html", "c/d.HTM"})
+        Write(folder.Path() / name, "<html><body>page</body></html>");
+    Write(folder.Path() / "toc.hhc", sitemap);
+    Write(folder.Path() / "words.hhk", sitemap);
+    Write(folder.Path() / "other.hhc", sitemap);
+    struct Case {
+        const char* what;
+        std::string options;
+        std::string files;
+        std::string contents;
+        std::string index;
+        std::string encoding;
+    };
+    const Case cases[] = {
+        {"named by the project",
+         "Contents file=toc.hhc\nIndex file=words.hhk\n"
+         "Language=0x405 Czech\n",
+         "", "/toc.hhc", "/words.hhk", "windows-1250"},
+        // Only listed among the files: the first of each kind stands in.
+        {"found by kind", "Language=0x407 German\n", "other.hhc\nwords.hhk\n", "/other.hhc",
+         "/words.hhk", "windows-1252"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Write(folder.Path() / "p.hhp", "[OPTIONS]\nCompiled file=p.chm\nDefault topic=a.htm\n" +
+                                           row.options + "\n[FILES]\na.htm\nb.html\nc/d.HTM\n" +
+                                           row.files);
+        fs::remove(folder.Path() / "p.chm");
+        const std::string command =
+            "cd '" + folder.Path().string() + "' && " CHMCMD " --verbosity 0 p.hhp >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string error;
+        auto archive = ChmArchive::Open((folder.Path() / "p.chm").string(), error);
+        ASSERT_NE(archive, nullptr) << error;
+        EXPECT_EQ(archive->ContentsFile(), row.contents);
+        EXPECT_EQ(archive->IndexFile(), row.index);
+        EXPECT_EQ(archive->Encoding(), row.encoding);
+        EXPECT_EQ(archive->Size(row.contents), sitemap.size());
+        EXPECT_EQ(archive->Pages(100), (std::vector<std::string>{"/a.htm", "/b.html", "/c/d.HTM"}));
+        EXPECT_EQ(archive->Pages(2).size(), 2u);
+    }
 }
 #endif
 

@@ -1,5 +1,6 @@
 // The help window program and the launcher, offscreen: titles, pages from inside a compiled
-// help file, paths with blanks, one program help window, and no viewer left after shutdown.
+// help file, paths with blanks, one program help window (raised when asked for again), and no
+// viewer left after shutdown.
 #include "app/HelpLauncher.h"
 #include "platform/ChildProcesses.h"
 
@@ -122,6 +123,37 @@ TEST(HelpLauncher, CatalogHelpStaysInsideTheCatalogsFolder) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(HelpLauncher::CatalogHelpPath(folder, QString::fromUtf8(row.name)), row.expected);
     }
+}
+
+// Help, Contents while the program's help is open brings that window forward: the launcher
+// sends it a request through its standard input and starts nothing. A stand-in viewer notes
+// what reaches it.
+TEST(HelpLauncher, ProgramHelpAskedAgainIsRaisedNotStartedTwice) {
+    QTemporaryDir folder;
+    const QString viewer = folder.filePath("zavizedu-help");
+    WriteFile(viewer, "#!/bin/sh\necho started >> \"$0.log\"\n"
+                      "while IFS= read -r line; do echo \"$line\" >> \"$0.log\"; done\n"
+                      "echo ended >> \"$0.log\"\n");
+    QFile::setPermissions(viewer, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    auto heard = [&] {
+        QFile file(viewer + ".log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    auto heardBecomes = [&](const char* expected) {
+        return QTest::qWaitFor([&] { return heard() == QLatin1String(expected); }, 10000);
+    };
+
+    HelpLauncher launcher(folder.path(), nullptr);
+    launcher.ShowHelp();
+    launcher.ShowHelp(); // asked again at once, while the window is still starting
+    EXPECT_TRUE(heardBecomes("started\nraise\n")) << heard().toStdString();
+    launcher.ShowHelp();
+    EXPECT_TRUE(heardBecomes("started\nraise\nraise\n")) << heard().toStdString();
+    // A catalog's help window gets no such pipe: its input ends at once.
+    launcher.ShowCatalogHelp(folder.path(), "any.chm");
+    EXPECT_TRUE(heardBecomes("started\nraise\nraise\nstarted\nended\n")) << heard().toStdString();
+    launcher.CloseHelp();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !launcher.IsHelpOpen(); }, 10000));
 }
 
 std::vector<pid_t> HelpViewers() {

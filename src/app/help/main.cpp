@@ -3,11 +3,14 @@
 #include "app/help/HelpOffline.h"
 #include "app/help/HelpScheme.h"
 #include "app/help/HelpWindow.h"
+#include "app/help/RaiseRequests.h"
 #include "app/help/TermSignal.h"
 
 #include <QApplication>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     // These must happen before the application object exists.
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
     zv::TermSignal term;
     zv::HelpWindow window(arguments[1]);
     QObject::connect(&term, &zv::TermSignal::received, &window, &QWidget::close);
+    // The viewer asks for the window again (Help, Contents) through the pipe it started us with.
+    zv::RaiseRequests requests(STDIN_FILENO);
+    QObject::connect(&requests, &zv::RaiseRequests::raise, &window, &zv::HelpWindow::BringToFront);
     window.show();
     return app.exec();
 }
