@@ -32,6 +32,7 @@ class QuietShell : public Shell {
     void SetBusy(bool) override {}
     void ShowStatus(const std::string&) override {}
     void ShowCaption(const std::string&) override {}
+    void Diagnostic(const std::string&) override {}
     void ProcessEvents() override {}
     void SaveStartupSetting(const std::string&, const std::string&) override {}
     void SetTreeVisible(bool) override {}

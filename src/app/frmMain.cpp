@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -53,6 +54,9 @@
 
 namespace zv {
 namespace {
+
+// What failed without the person being told: QT_LOGGING_RULES="zavizedu.diagnostic=true".
+Q_LOGGING_CATEGORY(lcDiagnostic, "zavizedu.diagnostic")
 
 const QString kStartup = QStringLiteral("Startup");
 
@@ -925,6 +929,10 @@ void frmMain::ShowStatus(const std::string& text) {
 
 void frmMain::ShowCaption(const std::string& text) {
     setWindowTitle(QString::fromStdString(text));
+}
+
+void frmMain::Diagnostic(const std::string& text) {
+    qCWarning(lcDiagnostic).noquote() << QString::fromStdString(text);
 }
 
 void frmMain::ProcessEvents() {

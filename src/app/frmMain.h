@@ -66,6 +66,7 @@ class frmMain : public QMainWindow, public Shell {
     void SetBusy(bool busy) override;
     void ShowStatus(const std::string& text) override;
     void ShowCaption(const std::string& text) override;
+    void Diagnostic(const std::string& text) override;
     void ProcessEvents() override;
     void SaveStartupSetting(const std::string& name, const std::string& value) override;
     void SetTreeVisible(bool visible) override;

@@ -74,6 +74,10 @@ void ScriptShell::ShowCaption(const std::string& text) {
     events_.Print(ScriptEvents::Event("title").Add("text", text));
 }
 
+void ScriptShell::Diagnostic(const std::string& text) {
+    events_.Print(ScriptEvents::Event("diagnostic").Add("text", text));
+}
+
 void ScriptShell::StartMiscTimer(int milliseconds) {
     timerDue_ = now_ + milliseconds;
 }

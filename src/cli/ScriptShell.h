@@ -27,6 +27,7 @@ class ScriptShell : public Shell {
     void SetBusy(bool) override {}
     void ShowStatus(const std::string& text) override;
     void ShowCaption(const std::string& text) override;
+    void Diagnostic(const std::string& text) override;
     void ProcessEvents() override {}
     void SaveStartupSetting(const std::string& name, const std::string& value) override;
     void SetTreeVisible(bool) override {}

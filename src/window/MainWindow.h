@@ -231,6 +231,9 @@ class MainWindow {
     };
 
     void ShowMessage(const std::string& text, MessageIcon icon, const std::string& title = kTitle);
+    // Leaves a trace of a failure the person is not told of: what was being done, and why it
+    // failed.
+    void Diagnose(const std::string& doing, const std::exception& error);
     // Loads a catalog that is to replace the open ones; null (and the person told) when it
     // does not load.
     std::unique_ptr<CExplorerPricelist> LoadReplacement(const std::string& path);

@@ -107,8 +107,9 @@ bool MainWindow::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
         } else {
             ShowMessage("Feature not implemented.", MessageIcon::Information);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A command that fails lets the navigation go on, as a link that is not ours.
+        Diagnose("following " + url, e);
         return false;
     }
     return true;
@@ -169,8 +170,9 @@ void MainWindow::PickListClick(size_t index) {
     BusyPointer busy(*this);
     try {
         SyncTree(catalogs_.Item(entry.tag), entry.key, "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The entry's catalog has been closed since the list was shown.
+        Diagnose("showing a pick-list entry", e);
     }
 }
 

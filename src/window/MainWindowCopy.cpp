@@ -44,8 +44,9 @@ bool MainWindow::CopySpecial(TreeNode* node, std::string* dataObject) {
         if (element == nullptr)
             return false;
         text = RunTransform(element, *view->StyleSheets().front(), {});
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Whatever failed gives no text; the clipboard or the drag keeps what it had.
+        Diagnose("making the Copy Special text", e);
         return false;
     }
     if (text.empty())

@@ -116,8 +116,9 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
             detail_.RunScript("if (window.showObject) showObject('" + objectPath + "');");
     } catch (const XsltError& e) {
         detail_.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The pane keeps what it showed; the display state names the node asked for.
+        Diagnose("showing " + node->Key(), e);
     }
 }
 

@@ -63,7 +63,8 @@ void MainWindow::MoveInHistory(int step) {
                 UpdateViewsMenu(catalog, true);
             }
             SyncTree(*catalog, entry.nodeKey, ParamText(entry.params));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            Diagnose("going to " + entry.nodeKey, e);
         }
         movingInHistory_ = false;
         buttons_.back = historyAt_ > 0;

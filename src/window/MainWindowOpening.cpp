@@ -52,6 +52,10 @@ void MainWindow::ShowMessage(const std::string& text, MessageIcon icon, const st
     }
 }
 
+void MainWindow::Diagnose(const std::string& doing, const std::exception& error) {
+    shell_.Diagnostic(doing + ": " + error.what());
+}
+
 void MainWindow::AddFile(const std::string& path, bool clearFirst) {
     if (nestedLoops_ > 0)
         return; // a dialog or a wait is still using the catalogs open now
@@ -187,7 +191,8 @@ void MainWindow::AddPricelistFile(const std::string& path,
                     std::string file = catalog->SupportFilePath(name);
                     if (FileExists(file))
                         images_.Add(TreeImageKey(*catalog, name), file, key);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
+                    Diagnose("reading the tree picture " + name, e);
                 }
             }
             for (const auto& view : catalog->Views()) {
@@ -316,7 +321,8 @@ void MainWindow::RemoveCatalog() {
         if (CExplorerPricelist* catalog = catalogs_.Find(CatalogKeyOfNode(first->Key()))) {
             try {
                 DisplayDetail(first, ManageParameters(*catalog, ""));
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                Diagnose("showing " + first->Key(), e);
             }
             // The menu would otherwise still offer the removed catalog's views.
             UpdateViewsMenu(catalog, true);

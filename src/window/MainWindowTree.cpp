@@ -149,8 +149,9 @@ void MainWindow::Expand(TreeNode* node) {
     try {
         tree_.Remove(node->FirstChild());
         AddChildren(catalogs_.Item(CatalogKeyOfNode(node->Key())), node);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The level stays as far as it was built.
+        Diagnose("building the tree level below " + node->Key(), e);
     }
 }
 
@@ -219,7 +220,8 @@ void MainWindow::NodeClick(TreeNode* node) {
             UpdateViewsMenu(&catalog, false);
         }
         EnableButtons();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("showing " + node->Key(), e);
     }
 }
 

@@ -28,7 +28,8 @@ void MainWindow::DisplayUser(CExplorerPricelist& catalog, const CView& view,
     std::string html;
     try {
         html = RunTransform(catalog.UserData().DocumentElement(), *view.StyleSheets().front(), {});
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("showing the user data in " + view.Name(), e);
         return;
     }
     int width = kUserWidth;
@@ -84,7 +85,8 @@ void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
         if (!xml.empty() && xml.back() == '\n')
             xml.pop_back();
         browser.CallTbxOpen(xml);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("opening the user data " + *path, e);
     }
 }
 
@@ -102,12 +104,14 @@ void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& na
     xmlNodePtr element = nullptr;
     try {
         element = catalog.UserData().SelectSingleNode("USER/" + name);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A name that is no element name selects nothing: the file is left empty.
+        Diagnose("selecting the user data " + name, e);
     }
     try {
         WriteFileAtomically(*path, element != nullptr ? NodeXml(element) : "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("saving the user data to " + *path, e);
     }
 }
 

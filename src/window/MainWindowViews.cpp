@@ -13,7 +13,8 @@ void MainWindow::mnuviews_Click(size_t index) {
         const CView* view = catalog.Views().Find(viewsMenu_[index].caption);
         if (view != nullptr)
             SetView(catalog, *view, "");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Diagnose("switching to the view " + viewsMenu_[index].caption, e);
     }
 }
 

@@ -46,6 +46,9 @@ class Shell {
     virtual void ShowStatus(const std::string& text) = 0;
     // The window's title: what is shown, e.g. "Hex nut - ORX Zavizedu".
     virtual void ShowCaption(const std::string& text) = 0;
+    // Something failed that the person is not told of (the program goes on as the behaviour
+    // asks): a trace for whoever looks into it.
+    virtual void Diagnostic(const std::string& text) = 0;
     // Lets pending window events run once.
     virtual void ProcessEvents() = 0;
     // Stores one value of the "Startup" settings.

@@ -160,6 +160,19 @@ TEST(CliTest, ScriptSessionFollowsAPredicateLinkAsTheStylesheetWroteIt) {
               std::string::npos);
 }
 
+TEST(CliTest, ScriptSessionLeavesATraceOfAFailedUserDataWrite) {
+    TestCatalogs files;
+    const std::string target = files.Dir() + "/no such folder/basket.xml";
+    std::string script = files.Write("save.txt", "open " SAMPLE_CATALOG "\nanswer " + target +
+                                                     "\ntbx TBX://SAVEAS=BASKET\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("{\"event\":\"diagnostic\",\"text\":\"saving the user data to " +
+                           target + ": "),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(CliTest, ScriptSessionFollowsLinksAndSavesGroups) {
     TestCatalogs files;
     const std::string group = files.Dir() + "/set.tbg";

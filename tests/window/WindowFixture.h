@@ -24,6 +24,7 @@ class RecordingScreen : public Shell, public Browser {
     void ShowStatus(const std::string& text) override { Record("status|" + text); }
     // Kept, not recorded: most tests follow the pages and messages.
     void ShowCaption(const std::string& text) override { caption = text; }
+    void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
     void ProcessEvents() override {}
     void SaveStartupSetting(const std::string& name, const std::string& value) override {
         Record("setting|" + name + "|" + value);
@@ -57,6 +58,7 @@ class RecordingScreen : public Shell, public Browser {
     std::vector<std::string> Starting(const std::string& prefix) const;
 
     std::string caption;
+    std::vector<std::string> diagnostics;
     std::optional<std::string> openAnswer;
     std::optional<std::string> saveAnswer;
     MessageAnswer questionAnswer = MessageAnswer::No;
