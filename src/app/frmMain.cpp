@@ -15,7 +15,7 @@
 #include "group/PathNames.h"
 #include "platform/ChildProcesses.h"
 #include "search/SaxLookup.h"
-#include "search/frmFind.h"
+#include "app/frmFind.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

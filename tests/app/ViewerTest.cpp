@@ -9,7 +9,7 @@
 #include "app/frmMain.h"
 #include "app/frmSelect.h"
 #include "platform/PrivateTempDir.h"
-#include "search/frmFind.h"
+#include "app/frmFind.h"
 #include "support/TestCatalog.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The help window's pages stay offline: a listener on 127.0.0.1 hears nothing from them,
 // whatever they try, while the same page in an unguarded engine reaches it. A web link goes to
 // the desktop's browser when a person clicks it, never when a script does.
-#include "app/help/HelpOffline.h"
-#include "app/help/HelpFolder.h"
-#include "app/help/HelpScheme.h"
-#include "app/help/HelpWindow.h"
+#include "help/HelpOffline.h"
+#include "help/HelpFolder.h"
+#include "help/HelpScheme.h"
+#include "help/HelpWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The panes beside the help window's page (contents, index, search), going back and forward,
 // and the viewer's request to come to the front; in the test's own process, offscreen.
-#include "app/help/HelpPanes.h"
-#include "app/help/HelpSearch.h"
-#include "app/help/HelpWindow.h"
-#include "app/help/RaiseRequests.h"
-#include "app/help/Sitemap.h"
+#include "help/HelpPanes.h"
+#include "help/HelpSearch.h"
+#include "help/HelpWindow.h"
+#include "help/RaiseRequests.h"
+#include "help/Sitemap.h"
 
 #include <gtest/gtest.h>
 

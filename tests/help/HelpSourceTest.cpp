@@ -1,7 +1,7 @@
 // Reading help files: the compiled program help, damaged files, hostile entry names, and the
 // folder of an HTML page.
-#include "app/help/ChmArchive.h"
-#include "app/help/HelpFolder.h"
+#include "help/ChmArchive.h"
+#include "help/HelpFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading tables of contents and indexes (.hhc, .hhk): nesting, character sets, sloppy markup,
 // and hostile files that must stay bounded.
-#include "app/help/Sitemap.h"
+#include "help/Sitemap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The search window's widgets over the sample catalog, on an offscreen screen.
 #include "app/AppSettings.h"
 #include "app/SysAnimate32.h"
-#include "search/frmFind.h"
+#include "app/frmFind.h"
 #include "settings/CRegAPI.h"
 #include "window/WindowFixture.h"
 

@@ -1,6 +1,6 @@
-#include "app/help/HelpPage.h"
+#include "help/HelpPage.h"
 
-#include "app/help/HelpScheme.h"
+#include "help/HelpScheme.h"
 #include "app/offline/WebLinks.h"
 
 namespace zv {

@@ -1,12 +1,12 @@
-#include "app/help/HelpWindow.h"
+#include "help/HelpWindow.h"
 
-#include "app/help/ChmArchive.h"
-#include "app/help/HelpFolder.h"
-#include "app/help/HelpOffline.h"
-#include "app/help/HelpPage.h"
-#include "app/help/HelpPanes.h"
-#include "app/help/HelpScheme.h"
-#include "app/help/Sitemap.h"
+#include "help/ChmArchive.h"
+#include "help/HelpFolder.h"
+#include "help/HelpOffline.h"
+#include "help/HelpPage.h"
+#include "help/HelpPanes.h"
+#include "help/HelpScheme.h"
+#include "help/Sitemap.h"
 #include "app/offline/UserGesture.h"
 
 #include <QAction>

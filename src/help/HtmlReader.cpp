@@ -1,4 +1,4 @@
-#include "app/help/HtmlReader.h"
+#include "help/HtmlReader.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/encoding.h>

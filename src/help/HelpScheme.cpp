@@ -1,6 +1,6 @@
-#include "app/help/HelpScheme.h"
+#include "help/HelpScheme.h"
 
-#include "app/help/HelpSource.h"
+#include "help/HelpSource.h"
 
 #include <QBuffer>
 #include <QMimeDatabase>

@@ -1,4 +1,4 @@
-#include "app/help/HelpFolder.h"
+#include "help/HelpFolder.h"
 
 #include <fstream>
 #include <iterator>

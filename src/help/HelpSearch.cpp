@@ -1,7 +1,7 @@
-#include "app/help/HelpSearch.h"
+#include "help/HelpSearch.h"
 
-#include "app/help/ChmArchive.h"
-#include "app/help/HtmlReader.h"
+#include "help/ChmArchive.h"
+#include "help/HtmlReader.h"
 
 #include <QFile>
 #include <QSet>

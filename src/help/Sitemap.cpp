@@ -1,6 +1,6 @@
-#include "app/help/Sitemap.h"
+#include "help/Sitemap.h"
 
-#include "app/help/HtmlReader.h"
+#include "help/HtmlReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "search/frmFind.h"
+#include "app/frmFind.h"
 
 #include "app/AppSettings.h"
 #include "app/SysAnimate32.h"

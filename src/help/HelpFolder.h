@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/help/HelpSource.h"
+#include "help/HelpSource.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,10 +1,10 @@
 // zavizedu-help: the help window of the catalog viewer. `zavizedu-help FILE` shows a compiled
 // help file (.chm) or an HTML page.
-#include "app/help/HelpOffline.h"
-#include "app/help/HelpScheme.h"
-#include "app/help/HelpWindow.h"
-#include "app/help/RaiseRequests.h"
-#include "app/help/TermSignal.h"
+#include "help/HelpOffline.h"
+#include "help/HelpScheme.h"
+#include "help/HelpWindow.h"
+#include "help/RaiseRequests.h"
+#include "help/TermSignal.h"
 
 #include <QApplication>
 

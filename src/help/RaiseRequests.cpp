@@ -1,4 +1,4 @@
-#include "app/help/RaiseRequests.h"
+#include "help/RaiseRequests.h"
 
 #include <QSocketNotifier>
 

@@ -1,8 +1,8 @@
-#include "app/help/HelpPanes.h"
+#include "help/HelpPanes.h"
 
-#include "app/help/HelpScheme.h"
-#include "app/help/HelpSearch.h"
-#include "app/help/Sitemap.h"
+#include "help/HelpScheme.h"
+#include "help/HelpSearch.h"
+#include "help/Sitemap.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

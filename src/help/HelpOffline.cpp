@@ -1,6 +1,6 @@
-#include "app/help/HelpOffline.h"
+#include "help/HelpOffline.h"
 
-#include "app/help/HelpScheme.h"
+#include "help/HelpScheme.h"
 #include "app/offline/OfflineEngine.h"
 
 #include <QWebEngineProfile>

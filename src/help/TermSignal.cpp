@@ -1,4 +1,4 @@
-#include "app/help/TermSignal.h"
+#include "help/TermSignal.h"
 
 #include <QSocketNotifier>
 
