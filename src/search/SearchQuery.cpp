@@ -414,6 +414,34 @@ int32_t SearchWindow::AddSearchResult(CExplorerPricelist& catalog, xmlNodePtr /*
     return 1;
 }
 
+namespace {
+
+// Puts each column of `display` under the first column of the same label (case and accents
+// aside) not yet taken by this display, adding a column for a label that is not there; the
+// places, in the display's order.
+std::vector<size_t> PlaceColumns(xmlNodePtr display, std::vector<std::string>& columns,
+                                 std::vector<std::string>& folded) {
+    std::vector<size_t> places;
+    std::vector<bool> taken(columns.size(), false);
+    for (xmlNodePtr column : ChildElements(display)) {
+        const std::string label = zv::AttributeText(column, "LABEL");
+        const std::string key = FoldText(label);
+        size_t at = 0;
+        while (at < folded.size() && (taken[at] || folded[at] != key))
+            ++at;
+        if (at == folded.size()) {
+            columns.push_back(label);
+            folded.push_back(key);
+            taken.push_back(false);
+        }
+        taken[at] = true;
+        places.push_back(at);
+    }
+    return places;
+}
+
+} // namespace
+
 std::vector<std::string> SearchWindow::OpenCatalogColumns() const {
     // A label that several catalogs share is one column; a label twice in one schema is two
     // columns, the second catalog's second one going under the second of them.
@@ -427,47 +455,19 @@ std::vector<std::string> SearchWindow::OpenCatalogColumns() const {
         if (display == nullptr)
             continue;
         // The rows read the first DISPLAY only; so do the columns.
-        std::vector<bool> taken(columns.size(), false);
-        for (xmlNodePtr column : ChildElements(display)) {
-            const std::string label = zv::AttributeText(column, "LABEL");
-            const std::string key = FoldText(label);
-            size_t at = 0;
-            while (at < folded.size() && (taken[at] || folded[at] != key))
-                ++at;
-            if (at == folded.size()) {
-                columns.push_back(label);
-                folded.push_back(key);
-                taken.push_back(false);
-            }
-            taken[at] = true;
-        }
+        PlaceColumns(display, columns, folded);
     }
     return columns;
 }
 
 std::vector<size_t> SearchWindow::ColumnPlaces(xmlNodePtr display) {
-    std::vector<size_t> places;
     std::vector<std::string> folded;
     for (const std::string& column : columns_)
         folded.push_back(FoldText(column));
-    std::vector<bool> taken(columns_.size(), false);
-    bool added = false;
-    for (xmlNodePtr column : ChildElements(display)) {
-        const std::string label = zv::AttributeText(column, "LABEL");
-        const std::string key = FoldText(label);
-        size_t at = 0;
-        while (at < folded.size() && (taken[at] || folded[at] != key))
-            ++at;
-        if (at == folded.size()) {
-            // Only a catalog that was not open when the columns were built gets here.
-            columns_.push_back(label);
-            folded.push_back(key);
-            taken.push_back(false);
-            added = true;
-        }
-        taken[at] = true;
-        places.push_back(at);
-    }
+    const size_t before = columns_.size();
+    std::vector<size_t> places = PlaceColumns(display, columns_, folded);
+    // Only a catalog that was not open when the columns were built adds any.
+    const bool added = columns_.size() > before;
     if (added && !unloading_)
         host_.ColumnsChanged();
     return places;

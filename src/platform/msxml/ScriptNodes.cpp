@@ -71,6 +71,17 @@ void PushWrapper(duk_context* ctx, const char* prototype, double entry, double c
     duk_put_prop_string(ctx, -2, kCall);
 }
 
+// A node list of `count` table entries from `first`.
+void PushListWrapper(duk_context* ctx, double first, size_t count, double call) {
+    PushWrapper(ctx, kListPrototype, first, call);
+    duk_push_number(ctx, static_cast<double>(count));
+    duk_put_prop_string(ctx, -2, kCount);
+    duk_push_number(ctx, 0);
+    duk_put_prop_string(ctx, -2, kCursor);
+    duk_push_number(ctx, static_cast<double>(count));
+    duk_put_prop_string(ctx, -2, "length");
+}
+
 void PushNode(duk_context* ctx, xmlNodePtr node) {
     if (node == nullptr) {
         duk_push_null(ctx);
@@ -88,13 +99,7 @@ void PushList(duk_context* ctx, const xmlNodePtr* nodes, size_t count) {
     const double first = Enter(*table, nodes, count);
     if (first < 0)
         Fail(ctx, kTooMany);
-    PushWrapper(ctx, kListPrototype, first, table->generation);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, kCount);
-    duk_push_number(ctx, 0);
-    duk_put_prop_string(ctx, -2, kCursor);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, "length");
+    PushListWrapper(ctx, first, count, table->generation);
 }
 
 double NumberProperty(duk_context* ctx, duk_idx_t index, const char* key) {
@@ -298,13 +303,7 @@ duk_ret_t GetChildNodes(duk_context* ctx) {
     size_t count = 0;
     if (!EnterChildren(*table, node, first, count))
         Fail(ctx, kTooMany);
-    PushWrapper(ctx, kListPrototype, first, table->generation);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, kCount);
-    duk_push_number(ctx, 0);
-    duk_put_prop_string(ctx, -2, kCursor);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, "length");
+    PushListWrapper(ctx, first, count, table->generation);
     return 1;
 }
 
@@ -368,13 +367,7 @@ duk_ret_t SelectNodes(duk_context* ctx) {
     xmlXPathFreeObject(result);
     if (first < 0)
         Fail(ctx, kTooMany);
-    PushWrapper(ctx, kListPrototype, first, table->generation);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, kCount);
-    duk_push_number(ctx, 0);
-    duk_put_prop_string(ctx, -2, kCursor);
-    duk_push_number(ctx, static_cast<double>(count));
-    duk_put_prop_string(ctx, -2, "length");
+    PushListWrapper(ctx, first, count, table->generation);
     return 1;
 }
 
