@@ -1,5 +1,5 @@
 // zavizedu: the catalog viewer.
-#include "app/Main.h"
+#include "app/Startup.h"
 #include "app/browser/BrowserPane.h"
 
 #include <QApplication>

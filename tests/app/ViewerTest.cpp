@@ -3,7 +3,7 @@
 // is, and the one-viewer lock lives only in a folder of the user's own.
 #include "app/AppSettings.h"
 #include "app/InstanceHandOver.h"
-#include "app/Main.h"
+#include "app/Startup.h"
 #include "app/PageFindBar.h"
 #include "app/browser/BrowserPane.h"
 #include "app/frmMain.h"

@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/Startup.h"
 
 #include "app/AppSettings.h"
 #include "app/InstanceHandOver.h"
