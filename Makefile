@@ -11,12 +11,12 @@ ROOTENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
 
 # Debian packages the project builds and tests with (see README for why each is there).
 PACKAGES := cmake g++ pkg-config make \
-            qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev \
+            qt6-base-dev qt6-webengine-dev qt6-pdf-dev libqpdf-dev libcups2-dev \
             libxml2-dev libxslt1-dev zlib1g-dev libicu-dev duktape-dev libchm-dev fp-utils-3.2.2 \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme
 
-.PHONY: all deps configure build test test-sanitize run bench clean
+.PHONY: all deps configure build test test-core test-sanitize run bench clean
 
 all: build
 
@@ -37,8 +37,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test twice: the normal build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of its own, where any report fails its test.
+# Every test in the normal build, the core's again without the viewer, then every test in a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own, where any
+# report fails its test.
 # (The browser engine inside Qt WebEngine, not built for the sanitizer, deletes objects through
 # a base of another size, so that one check is off.)
 SAN_BUILD ?= build-sanitize
@@ -48,7 +49,16 @@ SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-core
 	$(MAKE) --no-print-directory test-sanitize
+
+# The core and zavizedu-cli alone, without Qt Widgets or WebEngine, as publishers build the tool
+# on servers.
+CORE_BUILD ?= build-core
+test-core: deps
+	cmake -S . -B $(CORE_BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) -DZAVIZEDU_WERROR=ON -DZAVIZEDU_BUILD_VIEWER=OFF
+	cmake --build $(CORE_BUILD) -j $(JOBS)
+	cd $(CORE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZAVIZEDU_WERROR=ON -DZAVIZEDU_SANITIZE=ON
@@ -75,7 +85,7 @@ bench: configure
 	$(BUILD)/bench/bench_dialect
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(CORE_BUILD)
 
 # Fuzzing with libFuzzer and the address and undefined-behaviour sanitizers, in a build folder
 # of its own (clang): each target runs FUZZ_SECONDS, one after the other, from a working
