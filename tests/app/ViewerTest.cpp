@@ -3,13 +3,13 @@
 // is, and the one-viewer lock lives only in a folder of the user's own.
 #include "app/AppSettings.h"
 #include "app/InstanceHandOver.h"
-#include "app/Startup.h"
 #include "app/PageFindBar.h"
+#include "app/Startup.h"
 #include "app/browser/BrowserPane.h"
+#include "app/frmFind.h"
 #include "app/frmMain.h"
 #include "app/frmSelect.h"
 #include "platform/PrivateTempDir.h"
-#include "app/frmFind.h"
 #include "support/TestCatalog.h"
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -216,9 +217,24 @@ TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
     QPdfDocument printed;
     ASSERT_EQ(printed.load(output), QPdfDocument::Error::None);
     ASSERT_GE(printed.pageCount(), 1);
+    // The page's own text may hold the label too; header and footer are the ones at the
+    // sheet's top and bottom edges.
     for (int page = 0; page < printed.pageCount(); ++page) {
         const QString text = printed.getAllText(page).text();
-        EXPECT_EQ(text.count(label), 2) << "page " << page << ": " << text.toStdString();
+        const double height = printed.pagePointSize(page).height();
+        int atTop = 0;
+        int atBottom = 0;
+        for (qsizetype at = text.indexOf(label); at >= 0; at = text.indexOf(label, at + 1)) {
+            const double top =
+                printed
+                    .getSelectionAtIndex(page, static_cast<int>(at), static_cast<int>(label.size()))
+                    .boundingRectangle()
+                    .top();
+            atTop += top < height * 0.05 ? 1 : 0;
+            atBottom += top > height * 0.95 ? 1 : 0;
+        }
+        EXPECT_EQ(atTop, 1) << "page " << page << ": " << text.toStdString();
+        EXPECT_EQ(atBottom, 1) << "page " << page << ": " << text.toStdString();
     }
 }
 

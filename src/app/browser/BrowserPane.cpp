@@ -240,7 +240,7 @@ void BrowserPane::PrintTo(std::unique_ptr<QPrinter> printer, const std::string& 
                 return;
             std::unique_ptr<QPrinter> printer = std::move(self->impl_->printer);
             const bool ok = !pdf.isEmpty() && PrintPdfPages(pdf, *printer, headerText, footerText);
-            printer.reset(); // a file printer finishes its file here
+            printer.reset();
             emit self->printFinished(ok);
         },
         layout);
