@@ -8,6 +8,7 @@
 #include "app/RecentFiles.h"
 #include "app/ToolbarIcons.h"
 #include "app/browser/BrowserPane.h"
+#include "app/frmFind.h"
 #include "app/frmSelect.h"
 #include "app/frmSplash.h"
 #include "app/frmUser.h"
@@ -15,7 +16,6 @@
 #include "group/PathNames.h"
 #include "platform/ChildProcesses.h"
 #include "search/SaxLookup.h"
-#include "app/frmFind.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -39,11 +39,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <unistd.h>
@@ -59,9 +61,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcDiagnostic, "zavizedu.diagnostic")
 
 const QString kStartup = QStringLiteral("Startup");
-
-// The sizing frame of a window, in pixels: the splitter's width.
-constexpr int kFramePixels = 4;
 
 // The page's zoom steps, as browsers offer them.
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -143,9 +142,13 @@ frmMain::~frmMain() {
 
 void frmMain::CreateControls() {
     setWindowTitle(QString::fromUtf8(MainWindow::kTitle));
-    client_ = new QWidget(this);
-    setCentralWidget(client_);
-    tv_ = new QTreeView(client_);
+    // The tree and the page side by side; the page's side holds the find bar below the page.
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName("imgsplitter");
+    splitter_->setChildrenCollapsible(false);
+    client_ = splitter_;
+    setCentralWidget(splitter_);
+    tv_ = new QTreeView(splitter_);
     tv_->setObjectName("tv");
     tv_->setHeaderHidden(true);
     tv_->setRootIsDecorated(true);
@@ -165,22 +168,28 @@ void frmMain::CreateControls() {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     tv_->setPalette(palette);
 
-    imgsplitter_ = new QWidget(client_);
-    imgsplitter_->setObjectName("imgsplitter");
-    imgsplitter_->setCursor(Qt::SplitHCursor);
-    imgsplitter_->installEventFilter(this);
-
+    auto* detailSide = new QWidget(splitter_);
+    auto* detailLayout = new QVBoxLayout(detailSide);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
     TbxDetail1_ = new BrowserPane(
-        "detail", [this](const std::string& key) { return logic_->Catalogs().Find(key); }, client_);
+        "detail", [this](const std::string& key) { return logic_->Catalogs().Find(key); },
+        detailSide);
     TbxDetail1_->setObjectName("TbxDetail1");
     connect(TbxDetail1_, &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
         logic_->BeforeNavigate(url.toStdString(), *TbxDetail1_);
     });
 
-    findBar_ = new PageFindBar(TbxDetail1_->page(), client_);
-    connect(findBar_, &PageFindBar::visibilityChanged, this, [this] { Layout(false); });
-    // The client area also changes when the toolbar or status bar comes or goes.
-    client_->installEventFilter(this);
+    findBar_ = new PageFindBar(TbxDetail1_->page(), detailSide);
+    detailLayout->addWidget(TbxDetail1_, 1);
+    detailLayout->addWidget(findBar_);
+    splitter_->addWidget(tv_);
+    splitter_->addWidget(detailSide);
+    // A wider window widens the page, not the tree.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this,
+            [this](int position) { splitPos_ = std::lround(position * TwipsX()); });
 
     simpleText_ = new QLabel(this);
     simpleText_->setObjectName("simpleText");
@@ -245,15 +254,11 @@ void frmMain::CreateMenus() {
     mntree_ = view->addAction("&Tree", this, [this] { logic_->mntree_Click(); });
     mntree_->setCheckable(true);
     mntree_->setChecked(true);
-    mnuTbr_ = view->addAction("Tool&bar", this, [this] {
-        Toolbar1_->setVisible(mnuTbr_->isChecked());
-        Layout(false);
-    });
+    mnuTbr_ =
+        view->addAction("Tool&bar", this, [this] { Toolbar1_->setVisible(mnuTbr_->isChecked()); });
     mnuTbr_->setCheckable(true);
-    mnusbr_ = view->addAction("&Status Bar", this, [this] {
-        statusBar()->setVisible(mnusbr_->isChecked());
-        Layout(false);
-    });
+    mnusbr_ = view->addAction("&Status Bar", this,
+                              [this] { statusBar()->setVisible(mnusbr_->isChecked()); });
     mnusbr_->setCheckable(true);
     CreateNavigation(view);
     for (size_t i = 0; i < mnuviews_.size(); ++i) {
@@ -374,12 +379,6 @@ void frmMain::ConnectTree() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == imgsplitter_)
-        return SplitterEvent(event);
-    if (watched == client_ && event->type() == QEvent::Resize) {
-        Layout(false);
-        return false;
-    }
     if (ApplicationEvent(watched, event))
         return true;
     if (watched == tv_->viewport()) {
@@ -616,10 +615,6 @@ double frmMain::TwipsY() const {
     return 1440.0 / (s != nullptr ? s->logicalDotsPerInchY() : 96.0);
 }
 
-int frmMain::FrameTwips() const {
-    return static_cast<int>(std::lround(TwipsX() * kFramePixels));
-}
-
 void frmMain::LoadSettings() {
     mntree_->setChecked(true);
     TbxDetail1_->Navigate("about:blank", nullptr);
@@ -664,7 +659,6 @@ void frmMain::LoadSettings() {
     bool status = StoredBoolean(settings_.Get(kStartup, "StatusVis", "1"), "StatusVis");
     mnusbr_->setChecked(status);
     statusBar()->setVisible(status);
-    Layout(false);
     UpdateRecentMenu();
     logic_->EnableButtons();
     logic_->UpdateViewsMenu(nullptr, true);
@@ -737,74 +731,18 @@ void frmMain::ClampSplit() {
         splitPos_ = std::lround(inner / 2.0);
 }
 
-void frmMain::Layout(bool live) {
-    if (isMinimized() || client_ == nullptr)
+void frmMain::ApplySplit() {
+    if (isMinimized() || tv_->isHidden())
         return;
-    const double tx = TwipsX();
-    const int frame = std::max(1, static_cast<int>(std::lround(FrameTwips() / tx)));
-    const int width = client_->width();
-    int height = client_->height();
-    // The find bar takes the bottom of the page's side.
-    if (findBar_ != nullptr && findBar_->isVisible()) {
-        const int bar = findBar_->sizeHint().height();
-        height = std::max(10, height - bar);
-        const int left = logic_ == nullptr || logic_->TreeVisible()
-                             ? static_cast<int>(std::lround(splitPos_ / tx)) + frame
-                             : 0;
-        findBar_->setGeometry(left, height, std::max(10, width - left), bar);
-    }
-    const int split = static_cast<int>(std::lround(splitPos_ / tx));
-    int treeWidth = 0;
-    if (logic_ == nullptr || logic_->TreeVisible()) {
-        treeWidth = split;
-        int detailWidth = std::max(10, width - split - frame);
-        if (live && TbxDetail1_->width() > detailWidth)
-            TbxDetail1_->move(split + frame, 0);
-        else
-            TbxDetail1_->setGeometry(split + frame, 0, detailWidth, height);
-        imgsplitter_->setGeometry(split, 0, frame, height);
-        imgsplitter_->show();
-    } else {
-        int detailWidth = std::max(10, width - frame);
-        if (live && TbxDetail1_->width() > detailWidth)
-            TbxDetail1_->move(frame, 0);
-        else
-            TbxDetail1_->setGeometry(0, 0, width, height);
-        imgsplitter_->hide();
-    }
-    tv_->setGeometry(0, 0, treeWidth, height);
+    ClampSplit();
+    const int tree = static_cast<int>(std::lround(splitPos_ / TwipsX()));
+    splitter_->setSizes({tree, std::max(1, splitter_->width() - tree)});
 }
 
-bool frmMain::SplitterEvent(QEvent* event) {
-    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const double tx = TwipsX();
-    // The pointer's x over the splitter, in twips, as the splitter's own mouse events give it.
-    const long pointer = std::lround(mouse->position().x() * tx);
-    const long newPos = std::lround(imgsplitter_->x() * tx) + pointer - FrameTwips() / 2;
-    if (event->type() == QEvent::MouseMove) {
-        if ((mouse->buttons() & Qt::LeftButton) == 0 ||
-            std::abs(mouse->position().x() * tx - lastSplitterX_) <= 30)
-            return true;
-        splitPos_ = newPos;
-        ClampSplit();
-        lastSplitterX_ = static_cast<int>(pointer);
-        Layout(true);
-    } else {
-        splitPos_ = newPos;
-        ClampSplit();
-        Layout(false);
-    }
-    return true;
-}
-
-void frmMain::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (!isMinimized()) {
-        ClampSplit();
-        Layout(false);
-    }
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The splitter has its real width only now.
+    ApplySplit();
 }
 
 void frmMain::Find() {
@@ -952,7 +890,8 @@ void frmMain::SaveStartupSetting(const std::string& name, const std::string& val
 void frmMain::SetTreeVisible(bool visible) {
     tv_->setVisible(visible);
     mntree_->setChecked(visible);
-    Layout(false);
+    if (visible)
+        ApplySplit();
 }
 
 void frmMain::MenusChanged() {

@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSplitter;
 class QToolBar;
 class QTreeView;
 
@@ -80,7 +81,7 @@ class frmMain : public QMainWindow, public Shell {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -94,7 +95,8 @@ class frmMain : public QMainWindow, public Shell {
     void LoadSettings();
     void SaveWindowSettings();
     void ClampSplit();
-    void Layout(bool live);
+    // Gives the tree the stored split.
+    void ApplySplit();
     void ConnectTree();
     // Catches, for the whole window: the mouse's back and forward buttons, Ctrl+wheel over
     // the page (zoom), and Ctrl+A where the person means Select All.
@@ -109,17 +111,15 @@ class frmMain : public QMainWindow, public Shell {
     // Edit, Find: shows the search window, loading it the first time.
     void Find();
     void TreeDragEvent(QEvent* event);
-    bool SplitterEvent(QEvent* event);
     // Twips per pixel of this screen, horizontally and vertically.
     double TwipsX() const;
     double TwipsY() const;
-    int FrameTwips() const;
 
     AppSettings& settings_;
     std::string tempDir_;
     QWidget* client_ = nullptr;
     QTreeView* tv_ = nullptr;
-    QWidget* imgsplitter_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     BrowserPane* TbxDetail1_ = nullptr;
     QToolBar* Toolbar1_ = nullptr;
     QLabel* simpleText_ = nullptr;
@@ -166,9 +166,8 @@ class frmMain : public QMainWindow, public Shell {
     std::unique_ptr<RecentFiles> recent_;
     QStringList handOvers_;
 
-    long splitPos_ = 3000;  // twips: the tree pane's width
-    int lastSplitterX_ = 0; // pixels, in the window
-    QPoint pressPos_;       // where the last press on the tree was
+    long splitPos_ = 3000; // twips: the tree pane's width
+    QPoint pressPos_;      // where the last press on the tree was
     HelpLauncher* help_ = nullptr;
     int storedState_ = 0;      // 0 normal, 1 minimised, 2 maximised
     bool syncingView_ = false; // the view follows the tree; its signals are not the user's
