@@ -413,42 +413,54 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool frmMain::ApplicationEvent(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::Wheel &&
-        type != QEvent::ShortcutOverride)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this)
-        return false;
-    const bool inPage = widget == TbxDetail1_ || TbxDetail1_->isAncestorOf(widget);
-    if (type == QEvent::MouseButtonPress) {
+bool frmMain::ApplicationEvent(QObject*, QEvent* event) {
+    // The object an event goes to may be the browser engine's own, built without type
+    // information: nothing here calls into it. Where the event happens is told by the position
+    // and the focus, through this window's own widgets.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
         // The window's history, not the page's own.
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if (button == Qt::BackButton || button == Qt::ForwardButton) {
-            if (button == Qt::BackButton)
-                logic_->Back();
-            else
-                logic_->Forward();
-            return true;
-        }
-        return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::MouseButton button = mouse->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton)
+            return false;
+        if (QApplication::topLevelAt(mouse->globalPosition().toPoint()) != this)
+            return false;
+        if (button == Qt::BackButton)
+            logic_->Back();
+        else
+            logic_->Forward();
+        return true;
     }
-    if (type == QEvent::Wheel) {
+    case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        if (!inPage || (wheel->modifiers() & Qt::ControlModifier) == 0)
+        if ((wheel->modifiers() & Qt::ControlModifier) == 0)
+            return false;
+        const QPoint global = wheel->globalPosition().toPoint();
+        if (!TbxDetail1_->isVisible() ||
+            !TbxDetail1_->rect().contains(TbxDetail1_->mapFromGlobal(global)) ||
+            QApplication::topLevelAt(global) != this)
             return false;
         const int delta = wheel->angleDelta().y();
         if (delta != 0)
             Zoom(delta > 0 ? +1 : -1);
         return true;
     }
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::SelectAll) && (inPage || EditsText(widget))) {
+    case QEvent::ShortcutOverride: {
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll))
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || !isAncestorOf(focus))
+            return false;
+        const bool inPage = focus == TbxDetail1_ || TbxDetail1_->isAncestorOf(focus);
+        if (!inPage && !EditsText(focus))
+            return false;
         event->accept(); // the page or the field selects all; no Save Group As
         return true;
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
 void frmMain::Zoom(int step) {
