@@ -7,6 +7,7 @@
 #include "catalog/IsTrue.h"
 #include "catalog/ObjectIndex.h"
 #include "catalog/ObjectPath.h"
+#include "platform/XmlDocument.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -16,27 +17,6 @@
 
 namespace zv {
 namespace {
-
-std::string EscapeAttribute(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // The first `count` characters (not bytes) of UTF-8 text.
 std::string FirstCharacters(const std::string& text, size_t count) {
@@ -198,8 +178,8 @@ std::string CExplorerPricelist::BuildChildList(xmlNodePtr node) {
         if (!id)
             continue;
         text += "<" + NodeName(child);
-        text += " OBJECTID=\"" + EscapeAttribute(*id) + "\" ";
-        text += "LABEL=\"" + EscapeAttribute(ChildLabel(child)) + "\" ";
+        text += " OBJECTID=\"" + EscapeMarkup(*id) + "\" ";
+        text += "LABEL=\"" + EscapeMarkup(ChildLabel(child)) + "\" ";
         text += "IMAGE=\"default\" ";
         text += std::string("CHILD=\"") + (HasObjectChild(child) ? "1" : "0") + "\" ";
         text += "/>\r\n";

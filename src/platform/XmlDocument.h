@@ -68,6 +68,9 @@ std::string AttributeText(xmlNodePtr node, const char* name);
 std::string NodeText(xmlNodePtr node);
 // Serialised XML of one node, UTF-8.
 std::string NodeXml(xmlNodePtr node);
+// `text` with &, < and " written as entity references: safe as element text and inside a
+// double-quoted attribute, of XML and of HTML.
+std::string EscapeMarkup(const std::string& text);
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
 // Drops the document-order numbers of a subtree newly placed in a document (numbers it may
 // carry from elsewhere would misorder it) and of the document element, so that the next

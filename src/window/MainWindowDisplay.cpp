@@ -5,6 +5,7 @@
 #include "catalog/Globals.h"
 #include "catalog/IsTrue.h"
 #include "catalog/KeyedCollection.h"
+#include "platform/XmlDocument.h"
 #include "tree/NodeKeys.h"
 #include "view/PageText.h"
 
@@ -14,29 +15,6 @@ namespace {
 // How many times NavToDefault lets events run while the default page starts loading.
 constexpr int kDefaultPagePolls = 100;
 
-std::string HtmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The page shown in place of one that a view's stylesheet could not make: the old page must
 // not stand in for it, and the person (or the publisher) learns why.
 std::string FailurePage(const std::string& catalogPath, const std::string& view,
@@ -44,8 +22,8 @@ std::string FailurePage(const std::string& catalogPath, const std::string& view,
     const std::string file = catalogPath.substr(catalogPath.rfind('/') + 1);
     return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head>"
            "<body style=\"font-family: sans-serif\"><p><b>The view \"" +
-           HtmlText(view) + "\" of the catalog \"" + HtmlText(file) +
-           "\" could not show this object.</b></p><p>" + HtmlText(error) + "</p></body></html>";
+           EscapeMarkup(view) + "\" of the catalog \"" + EscapeMarkup(file) +
+           "\" could not show this object.</b></p><p>" + EscapeMarkup(error) + "</p></body></html>";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "catalog/CExplorerPricelist.h"
 #include "platform/Files.h"
+#include "support/ScopedEnv.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>
@@ -59,28 +60,6 @@ class DesktopOpens : public QObject {
 
   public slots:
     void Open(const QUrl& url) { opened << url; }
-};
-
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 class SandboxTest : public BrowserTest {

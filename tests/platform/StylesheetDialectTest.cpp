@@ -4,6 +4,8 @@
 #include "platform/XmlDocument.h"
 #include "platform/XslTemplate.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <libxml/HTMLparser.h>
@@ -228,14 +230,8 @@ TEST(StylesheetDialectTest, FailuresSayWhatFailed) {
 
 class ScriptBudgetTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("ZAVIZEDU_TRANSFORM_SECONDS", "1", 1);
-        setenv("ZAVIZEDU_TRANSFORM_MEGABYTES", "64", 1);
-    }
-    void TearDown() override {
-        unsetenv("ZAVIZEDU_TRANSFORM_SECONDS");
-        unsetenv("ZAVIZEDU_TRANSFORM_MEGABYTES");
-    }
+    test::ScopedEnv seconds{"ZAVIZEDU_TRANSFORM_SECONDS", "1"};
+    test::ScopedEnv megabytes{"ZAVIZEDU_TRANSFORM_MEGABYTES", "64"};
 };
 
 TEST_F(ScriptBudgetTest, RunawayScriptsAreStoppedAndTheSheetStaysUsable) {
