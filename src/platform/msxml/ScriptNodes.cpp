@@ -348,7 +348,9 @@ xmlXPathObjectPtr Select(xmlNodePtr node, const char* expression) {
     return result;
 }
 
-duk_ret_t SelectNodes(duk_context* ctx) {
+// The node set of the expression (argument 0) at `this`; an error for the script when the
+// expression is no node-set expression.
+xmlXPathObjectPtr SelectAtThis(duk_context* ctx) {
     const char* expression = duk_to_string(ctx, 0);
     xmlNodePtr node = ThisNode(ctx);
     CheckBudget(ctx);
@@ -359,6 +361,11 @@ duk_ret_t SelectNodes(duk_context* ctx) {
     }
     if (result == nullptr)
         Fail(ctx, kBadPath);
+    return result;
+}
+
+duk_ret_t SelectNodes(duk_context* ctx) {
+    xmlXPathObjectPtr result = SelectAtThis(ctx);
     const xmlNodeSetPtr set = result->nodesetval;
     ScriptNodeTable* table = Table(ctx);
     const size_t count = set != nullptr ? static_cast<size_t>(set->nodeNr) : 0;
@@ -372,16 +379,7 @@ duk_ret_t SelectNodes(duk_context* ctx) {
 }
 
 duk_ret_t SelectSingleNode(duk_context* ctx) {
-    const char* expression = duk_to_string(ctx, 0);
-    xmlNodePtr node = ThisNode(ctx);
-    CheckBudget(ctx);
-    xmlXPathObjectPtr result = nullptr;
-    {
-        ScriptGuard::InNative native;
-        result = Select(node, expression);
-    }
-    if (result == nullptr)
-        Fail(ctx, kBadPath);
+    xmlXPathObjectPtr result = SelectAtThis(ctx);
     xmlNodePtr found = nullptr;
     if (result->nodesetval != nullptr && result->nodesetval->nodeNr > 0)
         found = result->nodesetval->nodeTab[0];
