@@ -23,7 +23,7 @@ struct Session {
     zv::MainWindow window{shell, browser, tempDir.Path()};
 
     Session() {
-        window.SetSaxLookup(zv::SaxLookupIn(tempDir.Path()));
+        window.Links().SetSaxLookup(zv::SaxLookupIn(tempDir.Path()));
         OpenSample();
     }
     void OpenSample() {
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Session session;
     static unsigned inputs = 0;
     const std::string address(reinterpret_cast<const char*>(data), size);
-    session.window.BeforeNavigate(address, session.browser);
-    session.window.tmrMisc_Timer();
+    session.window.Links().BeforeNavigate(address, session.browser);
+    session.window.Links().tmrMisc_Timer();
     if (!session.OnlySampleOpen() || ++inputs % kReloadEvery == 0)
         session.OpenSample();
     return 0;

@@ -28,6 +28,6 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture fixture;
     zv::fuzz::WriteInput(*fixture.shell.openAnswer, data, size);
-    fixture.window.OpenUserData(fixture.catalog, fixture.browser);
+    fixture.window.UserData().OpenUserData(fixture.catalog, fixture.browser);
     return 0;
 }

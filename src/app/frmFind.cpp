@@ -452,7 +452,7 @@ void frmFind::StateChanged() {
 
 void frmFind::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                           const std::string& paramText) {
-    main_.SyncTreeDom(catalog, element, paramText);
+    main_.Navigation().SyncTreeDom(catalog, element, paramText);
 }
 
 } // namespace zv

@@ -118,10 +118,10 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     logic_ = std::make_unique<MainWindow>(*this, *TbxDetail1_, tempDir_);
     user_ = std::make_unique<frmUser>(
         [this](const std::string& key) { return logic_->Catalogs().Find(key); }, this);
-    logic_->SetUserWindow(user_.get());
-    logic_->SetSaxLookup(SaxLookupIn(tempDir_));
+    logic_->UserData().SetUserWindow(user_.get());
+    logic_->Links().SetSaxLookup(SaxLookupIn(tempDir_));
     connect(&user_->Pane2(), &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
-        logic_->BeforeNavigate(url.toStdString(), user_->Pane2());
+        logic_->Links().BeforeNavigate(url.toStdString(), user_->Pane2());
     });
     model_ = std::make_unique<NavTreeModel>(logic_->Tree(), logic_->Images(), this);
     tv_->setModel(model_.get());
@@ -129,7 +129,7 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     CreateMenus();
     CreateToolbar();
     tmrMisc_.setSingleShot(true);
-    connect(&tmrMisc_, &QTimer::timeout, this, [this] { logic_->tmrMisc_Timer(); });
+    connect(&tmrMisc_, &QTimer::timeout, this, [this] { logic_->Links().tmrMisc_Timer(); });
     connect(TbxDetail1_, &BrowserPane::pageLoaded, this, [this] { ApplyZoom(); });
     qApp->installEventFilter(this);
     LoadSettings();
@@ -177,7 +177,7 @@ void frmMain::CreateControls() {
         detailSide);
     TbxDetail1_->setObjectName("TbxDetail1");
     connect(TbxDetail1_, &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
-        logic_->BeforeNavigate(url.toStdString(), *TbxDetail1_);
+        logic_->Links().BeforeNavigate(url.toStdString(), *TbxDetail1_);
     });
 
     findBar_ = new PageFindBar(TbxDetail1_->page(), detailSide);
@@ -208,12 +208,14 @@ void frmMain::CreateMenus() {
     mnuAdd_ = file->addAction("&Add Catalog...", this, [this] { logic_->OpenDialog(true); });
     mnuRemove_ = file->addAction("&Remove Catalog", this, [this] { logic_->RemoveCatalog(); });
     file->addSeparator();
-    mnuSave_ = file->addAction("&Save Group", this, [this] { logic_->SaveGroup(); });
+    mnuSave_ = file->addAction("&Save Group", this, [this] { logic_->Groups().SaveGroup(); });
     mnuSave_->setShortcut(QKeySequence("Ctrl+S"));
-    mnuSaveAs_ = file->addAction("Save &Group As...", this, [this] { logic_->SaveGroupAs(); });
+    mnuSaveAs_ =
+        file->addAction("Save &Group As...", this, [this] { logic_->Groups().SaveGroupAs(); });
     mnuSaveAs_->setShortcut(QKeySequence("Ctrl+A"));
     file->addSeparator();
-    mnuprint_ = file->addAction("&Print", this, [this] { logic_->IPrint(*TbxDetail1_); });
+    mnuprint_ =
+        file->addAction("&Print", this, [this] { logic_->UserData().IPrint(*TbxDetail1_); });
     mnuprint_->setShortcut(QKeySequence("Ctrl+P"));
     file->addSeparator();
     mnulast_ = file->addAction("", this, [this] {
@@ -235,8 +237,9 @@ void frmMain::CreateMenus() {
     mnuCopy_ = edit->addAction("&Copy");
     mnuCopy_->setShortcut(QKeySequence("Ctrl+C"));
     mnuCopy_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(mnuCopy_, &QAction::triggered, this, [this] { logic_->CopySelection(); });
-    mnuSpecial_ = edit->addAction("Copy &Special", this, [this] { logic_->mnuSpecial_Click(); });
+    connect(mnuCopy_, &QAction::triggered, this, [this] { logic_->Copy().CopySelection(); });
+    mnuSpecial_ =
+        edit->addAction("Copy &Special", this, [this] { logic_->Copy().mnuSpecial_Click(); });
     edit->addSeparator();
     mnuFind_ = edit->addAction("&Find");
     mnuFind_->setShortcut(QKeySequence("Ctrl+F"));
@@ -290,10 +293,10 @@ void frmMain::CreateMenus() {
 void frmMain::CreateNavigation(QMenu* view) {
     view->addSeparator();
     mnuBack_ = view->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "&Back", this,
-                               [this] { logic_->Back(); });
+                               [this] { logic_->History().Back(); });
     mnuBack_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     mnuForward_ = view->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward", this,
-                                  [this] { logic_->Forward(); });
+                                  [this] { logic_->History().Forward(); });
     mnuForward_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
     TbxDetail1_->SetMenuActions({mnuBack_, mnuForward_});
     view->addSeparator();
@@ -309,25 +312,28 @@ void frmMain::CreateToolbar() {
     Toolbar1_ = addToolBar("Toolbar");
     Toolbar1_->setObjectName("Toolbar1");
     Toolbar1_->setMovable(false);
-    tbBack_ = Toolbar1_->addAction(mnuBack_->icon(), "", this, [this] { logic_->Back(); });
+    tbBack_ =
+        Toolbar1_->addAction(mnuBack_->icon(), "", this, [this] { logic_->History().Back(); });
     tbBack_->setToolTip("Back (Alt+Left)");
-    tbForward_ = Toolbar1_->addAction(mnuForward_->icon(), "", this, [this] { logic_->Forward(); });
+    tbForward_ = Toolbar1_->addAction(mnuForward_->icon(), "", this,
+                                      [this] { logic_->History().Forward(); });
     tbForward_->setToolTip("Forward (Alt+Right)");
     Toolbar1_->addSeparator();
     tbOpen_ =
         Toolbar1_->addAction(ToolbarIcon("open"), "", this, [this] { logic_->OpenDialog(false); });
     tbOpen_->setToolTip("Open File");
-    tbSave_ = Toolbar1_->addAction(ToolbarIcon("save"), "", this, [this] { logic_->SaveGroup(); });
+    tbSave_ = Toolbar1_->addAction(ToolbarIcon("save"), "", this,
+                                   [this] { logic_->Groups().SaveGroup(); });
     tbSave_->setToolTip("Save Group File");
     tbPrint_ = Toolbar1_->addAction(ToolbarIcon("print"), "", this,
-                                    [this] { logic_->IPrint(*TbxDetail1_); });
+                                    [this] { logic_->UserData().IPrint(*TbxDetail1_); });
     tbPrint_->setToolTip("Print");
     tbFind_ = Toolbar1_->addAction(ToolbarIcon("find"), "");
     tbFind_->setToolTip("Find");
     connect(tbFind_, &QAction::triggered, this, [this] { Find(); });
     tbCopy_ = Toolbar1_->addAction(ToolbarIcon("copy"), "");
     tbCopy_->setToolTip("");
-    connect(tbCopy_, &QAction::triggered, this, [this] { logic_->CopySelection(); });
+    connect(tbCopy_, &QAction::triggered, this, [this] { logic_->Copy().CopySelection(); });
 }
 
 void frmMain::ConnectTree() {
@@ -350,7 +356,7 @@ void frmMain::ConnectTree() {
         if (syncingView_)
             return;
         if (TreeNode* node = NavTreeModel::NodeAt(index)) {
-            logic_->ExpandNode(node);
+            logic_->Navigation().ExpandNode(node);
             // A node that turned out to have nothing below it stays closed.
             TreeNode* again = NavTreeModel::NodeAt(index);
             if (again != nullptr && !again->Expanded()) {
@@ -364,7 +370,7 @@ void frmMain::ConnectTree() {
         if (syncingView_)
             return;
         if (TreeNode* node = NavTreeModel::NodeAt(index))
-            logic_->CollapseNode(node);
+            logic_->Navigation().CollapseNode(node);
     });
     connect(tv_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -373,8 +379,7 @@ void frmMain::ConnectTree() {
                 TreeNode* node = NavTreeModel::NodeAt(current);
                 if (node == nullptr)
                     return;
-                logic_->Tree().Select(node);
-                logic_->NodeClick(node);
+                logic_->Navigation().ClickNode(node);
             });
 }
 
@@ -386,7 +391,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             pressPos_ = mouse->pos();
-            logic_->MouseDown(NavTreeModel::NodeAt(tv_->indexAt(mouse->pos())));
+            logic_->Copy().MouseDown(NavTreeModel::NodeAt(tv_->indexAt(mouse->pos())));
             break;
         }
         case QEvent::MouseMove: {
@@ -394,11 +399,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             // A press that wanders a pixel is still a click.
             if ((mouse->pos() - pressPos_).manhattanLength() < QApplication::startDragDistance())
                 break;
-            if (logic_->MouseMove((mouse->buttons() & Qt::LeftButton) != 0,
-                                  (mouse->modifiers() & Qt::ControlModifier) != 0)) {
-                DragOut();
+            if (logic_->Copy().DragOut((mouse->buttons() & Qt::LeftButton) != 0,
+                                       (mouse->modifiers() & Qt::ControlModifier) != 0,
+                                       [this](const std::string& text) { DragOut(text); }))
                 return true;
-            }
             break;
         }
         case QEvent::DragEnter:
@@ -427,9 +431,9 @@ bool frmMain::ApplicationEvent(QObject*, QEvent* event) {
         if (QApplication::topLevelAt(mouse->globalPosition().toPoint()) != this)
             return false;
         if (button == Qt::BackButton)
-            logic_->Back();
+            logic_->History().Back();
         else
-            logic_->Forward();
+            logic_->History().Forward();
         return true;
     }
     case QEvent::Wheel: {
@@ -502,7 +506,7 @@ void frmMain::ApplyZoom() {
 }
 
 QString frmMain::ZoomKey() const {
-    const CExplorerPricelist* catalog = logic_->Catalogs().Find(logic_->LastCatalogKey());
+    const CExplorerPricelist* catalog = logic_->Catalogs().Find(logic_->Display().LastCatalogKey());
     if (catalog == nullptr || catalog->Path().empty())
         return {};
     // A name that any path can have in the settings.
@@ -567,13 +571,12 @@ bool frmMain::ReopenSession() {
     return true;
 }
 
-void frmMain::DragOut() {
+void frmMain::DragOut(const std::string& text) {
     auto* drag = new QDrag(tv_);
     auto* data = new QMimeData;
-    data->setText(QString::fromStdString(logic_->OLESetData()));
+    data->setText(QString::fromStdString(text));
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
-    logic_->OLECompleteDrag();
 }
 
 FocusedControl frmMain::ActiveControl() const {
@@ -607,14 +610,14 @@ void frmMain::TreeDragEvent(QEvent* event) {
     }
     if (event->type() != QEvent::Drop) {
         // Only a drag that carries a catalog or a group file may drop here.
-        if (MainWindow::AcceptsDrop(files))
+        if (CopyAndDrag::AcceptsDrop(files))
             drop->acceptProposedAction();
         else
             drop->ignore();
         return;
     }
     drop->acceptProposedAction();
-    logic_->DropFiles(files);
+    logic_->Copy().DropFiles(files);
 }
 
 double frmMain::TwipsX() const {

@@ -86,8 +86,8 @@ class frmMain : public QMainWindow, public Shell {
 
   private:
     void CreateControls();
-    // Drags the node under the last press out of the tree.
-    void DragOut();
+    // Runs the drag of a node out of the tree, offering its text.
+    void DragOut(const std::string& text);
     // Help, the current catalog's own help item: a new help window on each click.
     void ShowCatalogHelp();
     void CreateMenus();

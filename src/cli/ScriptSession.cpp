@@ -50,8 +50,8 @@ JsonObject FindResults(const SearchWindow& find, int32_t count) {
 ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
     : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
       window_(shell_, detail_, tempDir) {
-    window_.SetUserWindow(&user_);
-    window_.SetSaxLookup(SaxLookupIn(tempDir));
+    window_.UserData().SetUserWindow(&user_);
+    window_.Links().SetSaxLookup(SaxLookupIn(tempDir));
     window_.EnableButtons();
     window_.UpdateViewsMenu(nullptr, true);
     window_.Reset();
@@ -92,48 +92,47 @@ void ScriptSession::Run(const std::string& rawLine) {
          [&] {
              std::vector<std::string> files = SplitText(argument, "\t");
              // The tree refuses a drag that carries no catalog or group file.
-             if (MainWindow::AcceptsDrop(files))
-                 window_.DropFiles(files);
+             if (CopyAndDrag::AcceptsDrop(files))
+                 window_.Copy().DropFiles(files);
          }},
         {"expand",
          [&] {
              if (TreeNode* node = NodeOrError(argument))
-                 window_.ExpandNode(node);
+                 window_.Navigation().ExpandNode(node);
          }},
         {"collapse",
          [&] {
              if (TreeNode* node = NodeOrError(argument))
-                 window_.CollapseNode(node);
+                 window_.Navigation().CollapseNode(node);
          }},
         {"click",
          [&] {
              if (TreeNode* node = NodeOrError(argument)) {
-                 window_.MouseDown(node);
-                 window_.Tree().Select(node);
-                 window_.NodeClick(node);
+                 window_.Copy().MouseDown(node);
+                 window_.Navigation().ClickNode(node);
              }
          }},
         {"remove", [&] { window_.RemoveCatalog(); }},
         {"tbx",
          [&] {
              // A link the page follows: ours are handled, any other address is shown.
-             if (!window_.BeforeNavigate(argument, detail_))
+             if (!window_.Links().BeforeNavigate(argument, detail_))
                  detail_.Navigate(argument, nullptr);
          }},
         {"link", [&] { FollowLink(argument); }},
-        {"back", [&] { window_.Back(); }},
-        {"forward", [&] { window_.Forward(); }},
+        {"back", [&] { window_.History().Back(); }},
+        {"forward", [&] { window_.History().Forward(); }},
         {"view", [&] { ChooseView(argument); }},
-        {"copy", [&] { window_.CopySelection(); }},
-        {"copyspecial", [&] { window_.mnuSpecial_Click(); }},
+        {"copy", [&] { window_.Copy().CopySelection(); }},
+        {"copyspecial", [&] { window_.Copy().mnuSpecial_Click(); }},
         {"drag", [&] { Drag(argument); }},
-        {"print", [&] { window_.IPrint(detail_); }},
+        {"print", [&] { window_.UserData().IPrint(detail_); }},
         {"userview", [&] { UserView(argument); }},
         {"tbxuser",
          [&] {
              // With no catalog open the user-data window's links are not looked at.
              Browser& pane = user_.Pane();
-             if (window_.Catalogs().Count() == 0 || !window_.BeforeNavigate(argument, pane))
+             if (window_.Catalogs().Count() == 0 || !window_.Links().BeforeNavigate(argument, pane))
                  pane.Navigate(argument, nullptr);
          }},
         {"user", [&] { ReplaceUserData(argument); }},
@@ -142,13 +141,13 @@ void ScriptSession::Run(const std::string& rawLine) {
          [&] {
              char* end = nullptr;
              unsigned long index = std::strtoul(argument.c_str(), &end, 10);
-             if (argument.empty() || *end != '\0' || index >= window_.PickList().size())
+             if (argument.empty() || *end != '\0' || index >= window_.Links().PickList().size())
                  Error("no pick list entry " + argument);
              else
-                 window_.PickListClick(index);
+                 window_.Links().PickListClick(index);
          }},
-        {"savegroup", [&] { window_.SaveGroup(); }},
-        {"savegroupas", [&] { window_.SaveGroupAs(); }},
+        {"savegroup", [&] { window_.Groups().SaveGroup(); }},
+        {"savegroupas", [&] { window_.Groups().SaveGroupAs(); }},
         {"find", [&] { Find(argument); }},
         {"findclick", [&] { FindClick(argument); }},
         {"findsort", [&] { FindSort(argument); }},
@@ -162,7 +161,7 @@ void ScriptSession::Run(const std::string& rawLine) {
         {"wait",
          [&] {
              if (shell_.Wait(std::atoll(argument.c_str())))
-                 window_.tmrMisc_Timer();
+                 window_.Links().tmrMisc_Timer();
          }},
         {"dump",
          [&] {
@@ -207,14 +206,13 @@ void ScriptSession::Drag(const std::string& argument) {
     TreeNode* node = NodeOrError(ctrl ? argument.substr(0, blank) : argument);
     if (node == nullptr)
         return;
-    window_.MouseDown(node);
-    if (!window_.MouseMove(true, ctrl)) {
-        Error("the node cannot be dragged");
-        return;
-    }
+    window_.Copy().MouseDown(node);
     // The text the drag offers, reported as the text a drop would receive.
-    events_.Print(ScriptEvents::Event("clipboard").Add("text", window_.OLESetData()));
-    window_.OLECompleteDrag();
+    const bool dragged = window_.Copy().DragOut(true, ctrl, [this](const std::string& text) {
+        events_.Print(ScriptEvents::Event("clipboard").Add("text", text));
+    });
+    if (!dragged)
+        Error("the node cannot be dragged");
 }
 
 void ScriptSession::UserView(const std::string& argument) {
@@ -260,7 +258,7 @@ void ScriptSession::FollowLink(const std::string& text) {
         if (link.text != text)
             continue;
         // What a person's click hands on: the address as the page holds it.
-        if (!window_.BeforeNavigate(link.href, detail_))
+        if (!window_.Links().BeforeNavigate(link.href, detail_))
             detail_.Navigate(link.href, nullptr);
         return;
     }
@@ -411,10 +409,10 @@ void ScriptSession::DumpState() {
                                .Text());
     }
     events_.Print(ScriptEvents::Event("state")
-                      .Add("lastNodeKey", window_.LastNodeKey())
-                      .Add("lastParams", window_.LastParams())
-                      .Add("lastView", window_.LastView())
-                      .Add("lastCatalogKey", window_.LastCatalogKey())
+                      .Add("lastNodeKey", window_.Display().LastNodeKey())
+                      .Add("lastParams", window_.Display().LastParams())
+                      .Add("lastView", window_.Display().LastView())
+                      .Add("lastCatalogKey", window_.Display().LastCatalogKey())
                       .Add("treeVisible", window_.TreeVisible())
                       .AddRaw("viewsMenu", JsonArray(menu))
                       .AddRaw("enabled", enabled.Text())

@@ -50,7 +50,7 @@ class ScriptSession {
         void RowInserted(size_t, const SearchRow&) override {}
         void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                          const std::string& paramText) override {
-            window_.SyncTreeDom(catalog, element, paramText);
+            window_.Navigation().SyncTreeDom(catalog, element, paramText);
         }
 
       private:

@@ -1,31 +1,24 @@
-// The frame's part of the logic: enabled states, the View menu, the tree pane, the pointer.
+// The frame's part of the logic: enabled states and the View menu.
 #include "window/MainWindow.h"
 
 #include "tree/NodeKeys.h"
 
 namespace zv {
 
-MainWindow::BusyPointer::BusyPointer(MainWindow& window) : window_(window) {
-    if (window_.busyDepth_++ == 0)
-        window_.shell_.SetBusy(true);
-}
-
-MainWindow::BusyPointer::~BusyPointer() {
-    if (--window_.busyDepth_ == 0)
-        window_.shell_.SetBusy(false);
-}
-
-CExplorerPricelist* MainWindow::CurrentCatalog() const {
-    return catalogs_.Find(CatalogKeyOfNode(CURRENT_PRICELIST_KEY(tree_)));
+MainWindow::Buttons MainWindow::ButtonStates() const {
+    Buttons states = buttons_;
+    states.back = history_.CanGoBack();
+    states.forward = history_.CanGoForward();
+    return states;
 }
 
 bool MainWindow::CanFind() const {
     const CExplorerPricelist* catalog = CurrentCatalog();
-    return catalogs_.Count() > 0 && catalog != nullptr && catalog->Searchable();
+    return context_.catalogs.Count() > 0 && catalog != nullptr && catalog->Searchable();
 }
 
 void MainWindow::EnableButtons() {
-    const bool open = catalogs_.Count() > 0;
+    const bool open = context_.catalogs.Count() > 0;
     buttons_.save = buttons_.saveAs = buttons_.print = buttons_.remove = open;
     buttons_.copy = buttons_.copySpecial = open;
     buttons_.find = CanFind();
@@ -39,7 +32,7 @@ void MainWindow::EnableButtons() {
         buttons_.customHelpVisible = false;
         buttons_.customHelpCaption = "Help";
     }
-    shell_.MenusChanged();
+    context_.shell.MenusChanged();
 }
 
 void MainWindow::UpdateViewsMenu(CExplorerPricelist* catalog, bool force) {
@@ -70,17 +63,17 @@ void MainWindow::UpdateViewsMenu(CExplorerPricelist* catalog, bool force) {
     for (size_t i = 0; i < kViewMenuItems; ++i)
         viewsMenu_[i].checked = checked != 0 && i == checked;
     menuCatalogKey_ = key;
-    shell_.MenusChanged();
+    context_.shell.MenusChanged();
 }
 
 void MainWindow::showtree() {
     treeVisible_ = true;
-    shell_.SetTreeVisible(true);
+    context_.shell.SetTreeVisible(true);
 }
 
 void MainWindow::hidetree() {
     treeVisible_ = false;
-    shell_.SetTreeVisible(false);
+    context_.shell.SetTreeVisible(false);
 }
 
 } // namespace zv

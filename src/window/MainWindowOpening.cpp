@@ -13,13 +13,6 @@
 namespace zv {
 namespace {
 
-const char* const kCrLf = "\r\n";
-
-// A group file names at most this many catalogs; the rest are not opened.
-constexpr size_t kMaxGroupEntries = 1000;
-// The names a group's summary message lists.
-constexpr size_t kListedProblems = 5;
-
 std::string UnexpectedLoadError(const std::string& path) {
     return "An unexpected error occurred loading '" + path + "'";
 }
@@ -27,39 +20,18 @@ std::string UnexpectedLoadError(const std::string& path) {
 } // namespace
 
 MainWindow::MainWindow(Shell& shell, Browser& detail, std::string tempDir)
-    : shell_(shell), detail_(detail), tempDir_(std::move(tempDir)) {
+    : context_(shell, detail, std::move(tempDir)), navigation_(context_, *this),
+      display_(context_, *this), links_(context_, *this), groups_(context_, *this),
+      userData_(context_, *this), copy_(context_, *this), history_(context_, *this) {
     viewsMenu_[0].caption = "-";
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::ShowMessage(const std::string& text, MessageIcon icon, const std::string& title) {
-    // A page that follows failing links in a loop gets its message once, not one box after
-    // another as fast as they can be closed.
-    const auto now = std::chrono::steady_clock::now();
-    if (followingLink_ && text == lastLinkMessage_ &&
-        now - lastLinkMessageEnd_ < kRepeatedLinkMessageGap) {
-        WriteSimple(text);
-        return;
-    }
-    {
-        NestedLoop loop(*this);
-        shell_.ShowMessage(text, MessageButtons::Ok, icon, title);
-    }
-    if (followingLink_) {
-        lastLinkMessage_ = text;
-        lastLinkMessageEnd_ = std::chrono::steady_clock::now();
-    }
-}
-
-void MainWindow::Diagnose(const std::string& doing, const std::exception& error) {
-    shell_.Diagnostic(doing + ": " + error.what());
-}
-
 void MainWindow::AddFile(const std::string& path, bool clearFirst) {
-    if (nestedLoops_ > 0)
+    if (context_.InNestedLoop())
         return; // a dialog or a wait is still using the catalogs open now
-    const uint64_t shownBefore = displays_;
+    const uint64_t shownBefore = display_.Displays();
     try {
         // What replaces the open catalogs is read first: a file that does not open leaves
         // them as they were.
@@ -69,8 +41,8 @@ void MainWindow::AddFile(const std::string& path, bool clearFirst) {
             if (clearFirst) {
                 replacement = LoadReplacement(path);
                 if (!replacement) {
-                    if (catalogs_.Count() > 0)
-                        ShowShown(tree_.Selected());
+                    if (context_.catalogs.Count() > 0)
+                        context_.ShowShown(context_.tree.Selected());
                     else
                         Reset();
                     return;
@@ -86,113 +58,77 @@ void MainWindow::AddFile(const std::string& path, bool clearFirst) {
                     ClearPricelists();
                 else
                     RemoveVoidRoot();
-                AddGroupCatalogs(*paths);
+                groups_.AddGroupCatalogs(*paths);
             }
         } else {
-            ShowMessage(UnexpectedLoadError(path) + kCrLf + "Unknown File Type.",
-                        MessageIcon::Critical);
+            context_.ShowMessage(UnexpectedLoadError(path) + kCrLf + "Unknown File Type.",
+                                 MessageIcon::Critical);
         }
-        if (catalogs_.Count() > 0) {
+        if (context_.catalogs.Count() > 0) {
             lastPath_ = path;
-            shell_.SaveStartupSetting("LastPath", path);
+            context_.shell.SaveStartupSetting("LastPath", path);
             EnableButtons();
         }
     } catch (const std::exception& e) {
-        ShowMessage(UnexpectedLoadError(path) + kCrLf + e.what(), MessageIcon::Critical);
+        context_.ShowMessage(UnexpectedLoadError(path) + kCrLf + e.what(), MessageIcon::Critical);
     }
     // Also after a failure, so that the window never stays without even its placeholder.
-    if (catalogs_.Count() == 0)
+    if (context_.catalogs.Count() == 0)
         Reset();
-    else if (displays_ == shownBefore)
-        ShowShown(tree_.Selected()); // nothing new was shown: no "Loading" stays behind
+    else if (display_.Displays() == shownBefore)
+        context_.ShowShown(
+            context_.tree.Selected()); // nothing new was shown: no "Loading" stays behind
 }
 
 std::unique_ptr<CExplorerPricelist> MainWindow::LoadReplacement(const std::string& path) {
-    WriteSimple("Loading " + path);
+    context_.ShowStatus("Loading " + path);
     auto catalog = std::make_unique<CExplorerPricelist>();
     try {
-        if (catalog->Load(path, tempDir_))
+        if (catalog->Load(path, context_.tempDir))
             return catalog;
         const std::string& shownPath = catalog->Path().empty() ? path : catalog->Path();
-        ShowMessage("There were errors loading " + shownPath + kCrLf + catalog->LoadError(),
-                    MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
+        context_.ShowMessage("There were errors loading " + shownPath + kCrLf +
+                                 catalog->LoadError(),
+                             MessageIcon::Exclamation, "Tabulon Software Inc.\\ORX Zavizedu");
     } catch (const std::exception& e) {
-        ShowMessage(UnexpectedLoadError(path) + "." + kCrLf + e.what(), MessageIcon::Critical);
+        context_.ShowMessage(UnexpectedLoadError(path) + "." + kCrLf + e.what(),
+                             MessageIcon::Critical);
     }
     return nullptr;
 }
 
-void MainWindow::ShowShown(const TreeNode* node) {
-    WriteSimple(node == nullptr || FoldKey(node->Tag()) == "void" ? kNoCatalog
-                                                                  : NavTree::FullPath(node));
-}
-
-void MainWindow::AddGroupCatalogs(const std::vector<std::string>& paths) {
-    const size_t count = std::min(paths.size(), kMaxGroupEntries);
-    std::vector<std::string> problems;
-    groupProblems_ = &problems;
-    try {
-        for (size_t index = 0; index < count; ++index)
-            AddPricelistFile(paths[index]);
-    } catch (...) {
-        groupProblems_ = nullptr;
-        throw;
-    }
-    groupProblems_ = nullptr;
-    if (problems.empty() && count == paths.size())
-        return;
-    // One message for the whole group, however many of its catalogs failed.
-    std::string text;
-    if (!problems.empty()) {
-        text = std::to_string(problems.size()) + " of " + std::to_string(count) +
-               " catalogs could not be opened:";
-        for (size_t index = 0; index < problems.size() && index < kListedProblems; ++index)
-            text += kCrLf + problems[index];
-        if (problems.size() > kListedProblems)
-            text += std::string(kCrLf) + "...";
-    }
-    if (count < paths.size()) {
-        if (!text.empty())
-            text += std::string(kCrLf) + kCrLf;
-        text += "The group names " + std::to_string(paths.size()) + " catalogs; only the first " +
-                std::to_string(count) + " were opened.";
-    }
-    ShowMessage(text, MessageIcon::Exclamation);
-}
-
 void MainWindow::ReportLoadProblem(const std::string& path, const std::string& text,
                                    MessageIcon icon, const std::string& title) {
-    if (groupProblems_ != nullptr)
-        groupProblems_->push_back(path);
-    else
-        ShowMessage(text, icon, title);
+    if (!groups_.CollectProblem(path))
+        context_.ShowMessage(text, icon, title);
 }
 
 void MainWindow::AddPricelistFile(const std::string& path,
                                   std::unique_ptr<CExplorerPricelist> loadedAlready) {
-    if (!loadedAlready && catalogs_.ExistsByPath(path))
+    if (!loadedAlready && context_.catalogs.ExistsByPath(path))
         return;
     std::string key;
     try {
         std::unique_ptr<CExplorerPricelist> owned = std::move(loadedAlready);
         bool loaded = owned != nullptr;
         if (!owned) {
-            WriteSimple("Loading " + path);
+            context_.ShowStatus("Loading " + path);
             owned = std::make_unique<CExplorerPricelist>();
-            loaded = owned->Load(path, tempDir_);
+            loaded = owned->Load(path, context_.tempDir);
         }
         CExplorerPricelist* catalog = owned.get();
         if (loaded) {
             key = catalog->Key();
-            catalogs_.Add(std::move(owned));
+            context_.catalogs.Add(std::move(owned));
             for (const std::string& name : catalog->TreeImages()) {
                 // A picture that is not there only costs its nodes their image.
                 try {
                     std::string file = catalog->SupportFilePath(name);
                     if (FileExists(file))
-                        images_.Add(TreeImageKey(*catalog, name), file, key);
+                        context_.images.Add(TreeNavigation::TreeImageKey(*catalog, name), file,
+                                            key);
                 } catch (const std::exception& e) {
-                    Diagnose("reading the tree picture " + name, e);
+                    context_.Diagnose("reading the tree picture " + name, e);
                 }
             }
             for (const auto& view : catalog->Views()) {
@@ -201,9 +137,9 @@ void MainWindow::AddPricelistFile(const std::string& path,
                     break;
                 }
             }
-            AddChildren(*catalog, nullptr);
-            DisplayDetail(tree_.Selected(), {});
-            ShowShown(tree_.Selected());
+            navigation_.AddChildren(*catalog, nullptr);
+            display_.DisplayDetail(context_.tree.Selected(), {});
+            context_.ShowShown(context_.tree.Selected());
         }
         EnableButtons();
         // A catalog that did not open has no views to offer; list the one still shown.
@@ -218,10 +154,10 @@ void MainWindow::AddPricelistFile(const std::string& path,
         ReportLoadProblem(path, UnexpectedLoadError(path) + "." + kCrLf + e.what(),
                           MessageIcon::Critical, kTitle);
         RemovePricelist(key);
-        if (catalogs_.Count() == 0)
+        if (context_.catalogs.Count() == 0)
             Reset();
         else
-            tree_.Select(tree_.FirstRoot());
+            context_.tree.Select(context_.tree.FirstRoot());
     }
 }
 
@@ -236,93 +172,60 @@ void MainWindow::OpenDialog(bool addMode) {
     }
     std::optional<std::string> path;
     {
-        NestedLoop loop(*this);
-        path = shell_.AskOpenPath(request);
+        WindowContext::NestedLoop loop(context_);
+        path = context_.shell.AskOpenPath(request);
         if (path)
-            shell_.ProcessEvents();
+            context_.shell.ProcessEvents();
     }
     if (!path)
         return;
-    BusyPointer busy(*this);
+    WindowContext::BusyPointer busy(context_);
     AddFile(*path, !addMode);
 }
 
-bool MainWindow::AcceptsDrop(const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        std::string extension = FoldKey(ExtensionOf(file));
-        if (extension == "tbe" || extension == "tbg")
-            return true;
-    }
-    return false;
-}
-
-void MainWindow::DropFiles(const std::vector<std::string>& files) {
-    const std::string* groupFile = nullptr;
-    for (const std::string& file : files) {
-        if (FoldKey(ExtensionOf(file)) != "tbg")
-            continue;
-        if (groupFile != nullptr) {
-            ShowMessage("Can't add more than one group file at a time. Select a group file to "
-                        "start with and then choose the 'Add Catalog' menu command to load "
-                        "additional catalogs.",
-                        MessageIcon::Information);
-            return;
-        }
-        groupFile = &file;
-    }
-    if (groupFile != nullptr)
-        AddFile(*groupFile, false);
-    for (const std::string& file : files) {
-        if (groupFile == nullptr || FoldKey(file) != FoldKey(*groupFile))
-            AddFile(file, false);
-    }
-}
-
 void MainWindow::Reset() {
-    tree_.Clear();
-    TreeNode* root = tree_.Add(nullptr, "K", kNoCatalog);
-    tree_.SetTag(root, "VOID");
+    context_.tree.Clear();
+    TreeNode* root = context_.tree.Add(nullptr, "K", kNoCatalog);
+    context_.tree.SetTag(root, "VOID");
     UpdateViewsMenu(nullptr, false);
-    WriteSimple(kNoCatalog);
-    shell_.ShowCaption(kTitle);
-    history_.clear();
-    historyAt_ = 0;
-    buttons_.back = buttons_.forward = false;
-    NavToDefault();
+    context_.ShowStatus(kNoCatalog);
+    context_.shell.ShowCaption(kTitle);
+    history_.Clear();
+    display_.NavToDefault();
 }
 
 void MainWindow::RemoveVoidRoot() {
-    if (tree_.Count() == 1 && FoldKey(tree_.FirstRoot()->Tag()) == "void")
-        tree_.Clear();
+    if (context_.tree.Count() == 1 && FoldKey(context_.tree.FirstRoot()->Tag()) == "void")
+        context_.tree.Clear();
 }
 
 void MainWindow::ClearPricelists() {
-    for (size_t i = catalogs_.Count(); i >= 1; --i)
-        RemovePricelist(catalogs_.Item(i).Key());
-    tree_.Clear();
+    for (size_t i = context_.catalogs.Count(); i >= 1; --i)
+        RemovePricelist(context_.catalogs.Item(i).Key());
+    context_.tree.Clear();
 }
 
 void MainWindow::RemovePricelist(std::string key) {
     // `key` is a copy: callers pass the catalog's own key, which goes with the catalog.
-    images_.RemoveTagged(key);
-    catalogs_.Remove(key);
-    if (TreeNode* root = tree_.Find(key))
-        tree_.Remove(root);
+    context_.images.RemoveTagged(key);
+    context_.catalogs.Remove(key);
+    if (TreeNode* root = context_.tree.Find(key))
+        context_.tree.Remove(root);
 }
 
 void MainWindow::RemoveCatalog() {
-    if (nestedLoops_ > 0)
+    if (context_.InNestedLoop())
         return; // a dialog or a wait is still using it
-    RemovePricelist(CURRENT_PRICELIST_KEY(tree_));
-    if (catalogs_.Count() > 0) {
-        TreeNode* first = tree_.FirstRoot();
-        tree_.Select(first);
-        ShowShown(first);
-        if (CExplorerPricelist* catalog = catalogs_.Find(CatalogKeyOfNode(first->Key()))) {
+    RemovePricelist(CURRENT_PRICELIST_KEY(context_.tree));
+    if (context_.catalogs.Count() > 0) {
+        TreeNode* first = context_.tree.FirstRoot();
+        context_.tree.Select(first);
+        context_.ShowShown(first);
+        if (CExplorerPricelist* catalog = context_.catalogs.Find(CatalogKeyOfNode(first->Key()))) {
             try {
-                DisplayDetail(first, ManageParameters(*catalog, ""));
+                display_.DisplayDetail(first, display_.ManageParameters(*catalog, ""));
             } catch (const std::exception& e) {
-                Diagnose("showing " + first->Key(), e);
+                context_.Diagnose("showing " + first->Key(), e);
             }
             // The menu would otherwise still offer the removed catalog's views.
             UpdateViewsMenu(catalog, true);

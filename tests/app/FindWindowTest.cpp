@@ -168,31 +168,31 @@ TEST_F(FindWindowTest, ArrowsMoveThroughTheResultsAndEnterShowsOne) {
     EXPECT_EQ(Text(0, 4), "Nylon expansion plugs");
 
     // Down leaves the text for the first row; then the list's own arrows.
-    const std::string before = window.LastNodeKey();
+    const std::string before = window.Display().LastNodeKey();
     QTest::keyClick(&find->txtSearchText(), Qt::Key_Down);
     EXPECT_EQ(find->focusWidget(), &list);
     EXPECT_EQ(list.currentItem(), list.topLevelItem(0));
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.currentItem(), list.topLevelItem(2));
-    EXPECT_EQ(window.LastNodeKey(), before) << "moving shows nothing";
+    EXPECT_EQ(window.Display().LastNodeKey(), before) << "moving shows nothing";
     QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Return);
-    EXPECT_EQ(window.LastNodeKey(), OnlyCatalog().Key() + ":3000::3100::3110::311004:");
-    EXPECT_EQ(window.LastParams(), (ParamList{"found=NP-10X50"}));
+    EXPECT_EQ(window.Display().LastNodeKey(), OnlyCatalog().Key() + ":3000::3100::3110::311004:");
+    EXPECT_EQ(window.Display().LastParams(), (ParamList{"found=NP-10X50"}));
     EXPECT_EQ(list.currentItem(), list.topLevelItem(0)) << "Enter in the list searches nothing";
 
     // A click on row 1 and Enter on row 1 lead to the same place.
     const QPoint second = list.visualItemRect(list.topLevelItem(1)).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
-    const std::string clicked = window.LastNodeKey();
+    const std::string clicked = window.Display().LastNodeKey();
     QTest::keyClick(&list, Qt::Key_Up);
     QTest::keyClick(&list, Qt::Key_Return);
     QTest::keyClick(&list, Qt::Key_Down);
     QTest::keyClick(&list, Qt::Key_Return);
     EXPECT_NE(clicked, OnlyCatalog().Key() + ":3000::3100::3110::311004:");
-    EXPECT_EQ(window.LastNodeKey(), clicked);
+    EXPECT_EQ(window.Display().LastNodeKey(), clicked);
 
     // A double click when idle unloads the window.
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);

@@ -170,11 +170,10 @@ TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
     ASSERT_TRUE(PageShows("Meridian Fasteners"));
     MainWindow& logic = window.Logic();
     for (const char* key : {"", ":1000:", ":1000::1100:"})
-        logic.ExpandNode(logic.Tree().Find(root + key));
+        logic.Navigation().ExpandNode(logic.Tree().Find(root + key));
     TreeNode* family = logic.Tree().Find(root + ":1000::1100::1110:");
     ASSERT_NE(family, nullptr);
-    logic.Tree().Select(family);
-    logic.NodeClick(family);
+    logic.Navigation().ClickNode(family);
     ASSERT_TRUE(PageShows("ISO 7045"));
     const QString label = QString::fromStdString(family->Text());
 
@@ -183,23 +182,21 @@ TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
     window.Tree().setFocus();
     ASSERT_TRUE(WaitUntil([&] { return window.Tree().hasFocus(); }, 5000));
     QApplication::clipboard()->setText("before");
-    logic.CopySelection();
+    logic.Copy().CopySelection();
     EXPECT_EQ(QApplication::clipboard()->text(), label);
-    logic.mnuSpecial_Click();
+    logic.Copy().mnuSpecial_Click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("7045Z-M3X6\tPan head screw"))
         << QApplication::clipboard()->text().toStdString();
     // A section has no Copy Special text: the clipboard keeps what it had.
     TreeNode* section = logic.Tree().Find(root + ":1000:");
-    logic.Tree().Select(section);
-    logic.NodeClick(section);
+    logic.Navigation().ClickNode(section);
     QApplication::clipboard()->setText("kept");
-    logic.mnuSpecial_Click();
+    logic.Copy().mnuSpecial_Click();
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 
     // Print: the dialog's output goes to a PDF file; every sheet carries the node's text at
     // its top and at its bottom.
-    logic.Tree().Select(family);
-    logic.NodeClick(family);
+    logic.Navigation().ClickNode(family);
     ASSERT_TRUE(PageShows("ISO 7045"));
     PrivateTempDir folder;
     const QString output = QString::fromStdString(folder.Path() + "/printed.pdf");
@@ -211,7 +208,7 @@ TEST_F(ViewerTest, CopyCopySpecialAndPrintCarryTheSelectedNode) {
         dialog->done(QDialog::Accepted);
     });
     QSignalSpy finished(&window.Detail(), &BrowserPane::printFinished);
-    logic.IPrint(window.Detail());
+    logic.UserData().IPrint(window.Detail());
     ASSERT_TRUE(finished.wait(60000));
     ASSERT_TRUE(finished.takeFirst().at(0).toBool());
     QPdfDocument printed;
@@ -357,8 +354,8 @@ TEST_F(ViewerTest, BackForwardFindInPageAndZoomWorkFromKeysAndMouse) {
     window.Logic().AddFile(SAMPLE_CATALOG, true);
     ASSERT_TRUE(PageShows("Quick links"));
     const std::string root = Selected();
-    window.Logic().BeforeNavigate("TBX://NAVIGATE=//ARTICLE[IDENTIFIER='NP-6X30']",
-                                  window.Detail());
+    window.Logic().Links().BeforeNavigate("TBX://NAVIGATE=//ARTICLE[IDENTIFIER='NP-6X30']",
+                                          window.Detail());
     ASSERT_TRUE(WaitUntil([&] { return Selected() != root; }, 10000));
     const std::string article = Selected();
     ASSERT_TRUE(PageShows("NP-6X30"));
@@ -416,7 +413,7 @@ TEST_F(ViewerTest, BackForwardFindInPageAndZoomWorkFromKeysAndMouse) {
     }
     ASSERT_NE(other, nullptr);
     window.Logic().Tree().Select(other);
-    window.Logic().NodeClick(other);
+    window.Logic().Navigation().NodeClick(other);
     ASSERT_TRUE(PageShows("The other catalog"));
     EXPECT_DOUBLE_EQ(window.Detail().zoomFactor(), 1.0);
     QTest::mouseClick(window.Tree().viewport(), Qt::BackButton);

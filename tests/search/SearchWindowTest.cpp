@@ -76,7 +76,7 @@ class RecordingFind : public FindHost {
     void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                      const std::string& paramText) override {
         ++navigations;
-        window_.SyncTreeDom(catalog, element, paramText);
+        window_.Navigation().SyncTreeDom(catalog, element, paramText);
     }
 
     int events = 0;
@@ -258,8 +258,8 @@ TEST_F(SearchTest, LocationsGiveOneRowEachAndNavigateToTheirOwnElement) {
 
     find.RowMouseDown(2);
     EXPECT_EQ(host.navigations, 1);
-    EXPECT_EQ(window.LastNodeKey(), OnlyCatalog().Key() + ":13::44:");
-    EXPECT_EQ(window.LastParams(), (ParamList{"id=40", "at=Thirteen"}));
+    EXPECT_EQ(window.Display().LastNodeKey(), OnlyCatalog().Key() + ":13::44:");
+    EXPECT_EQ(window.Display().LastParams(), (ParamList{"id=40", "at=Thirteen"}));
     EXPECT_FALSE(host.screenBusy);
 
     // A press below the rows does nothing.
@@ -272,10 +272,10 @@ TEST_F(SearchTest, ClickingARowSelectsTheRecordWithTheRowsParameters) {
     Search("Name", "Starts With", "x");
     ASSERT_EQ(find.RowCount(), 1u);
     find.RowMouseDown(0);
-    EXPECT_EQ(window.LastNodeKey(), OnlyCatalog().Key() + ":13::43:");
+    EXPECT_EQ(window.Display().LastNodeKey(), OnlyCatalog().Key() + ":13::43:");
     ASSERT_NE(window.Tree().Selected(), nullptr);
     EXPECT_EQ(window.Tree().Selected()->Key(), OnlyCatalog().Key() + ":13::43:");
-    EXPECT_EQ(window.LastParams(), (ParamList{"id=43", "at=Thirteen"}));
+    EXPECT_EQ(window.Display().LastParams(), (ParamList{"id=43", "at=Thirteen"}));
 
     // Once the catalog is closed its rows lead nowhere.
     window.RemoveCatalog();

@@ -21,7 +21,7 @@ class CommandsTest : public WindowTest {
         key = OnlyCatalog().Key();
         screen.Take();
     }
-    bool Link(const std::string& url) { return window.BeforeNavigate(url, screen); }
+    bool Link(const std::string& url) { return window.Links().BeforeNavigate(url, screen); }
     std::string Selected() {
         TreeNode* node = window.Tree().Selected();
         return node == nullptr ? "" : node->Key();
@@ -52,7 +52,7 @@ TEST_F(CommandsTest, NavigateFindsObjectsByIdOrXPath) {
 TEST_F(CommandsTest, TreeParameterOfALinkHidesThePaneAndReachesTheStylesheet) {
     EXPECT_TRUE(Link("TBX://NAVIGATE=13?g_Tree=0&p=1"));
     EXPECT_FALSE(window.TreeVisible());
-    EXPECT_THAT(window.LastParams(), ElementsAre("g_Tree=0", "p=1"));
+    EXPECT_THAT(window.Display().LastParams(), ElementsAre("g_Tree=0", "p=1"));
     EXPECT_THAT(screen.Starting("write|"),
                 ElementsAre("write|<p>Thirteen|p=1|q=1|sax=none|g=</p>\n"));
 
@@ -63,7 +63,8 @@ TEST_F(CommandsTest, TreeParameterOfALinkHidesThePaneAndReachesTheStylesheet) {
                                                    {"TBX://TREE", false}}) {
         EXPECT_TRUE(Link(address));
         EXPECT_EQ(window.TreeVisible(), visible) << address;
-        EXPECT_EQ(window.LastParams().front(), visible ? "g_Tree=1" : "g_Tree=0") << address;
+        EXPECT_EQ(window.Display().LastParams().front(), visible ? "g_Tree=1" : "g_Tree=0")
+            << address;
     }
 }
 
@@ -80,9 +81,9 @@ TEST_F(CommandsTest, SeveralMatchesOfferAPickListThatStaysOpen) {
     EXPECT_THAT(screen.Starting("picklist"), ElementsAre("picklist|" + key + ":12::13:=Twelve@" +
                                                          key + "|" + key + ":13:=@" + key));
     EXPECT_EQ(Selected(), key + ":12::13:"); // the last click
-    window.PickListClick(1);
+    window.Links().PickListClick(1);
     EXPECT_EQ(Selected(), key + ":13:");
-    window.PickListClick(7); // no such entry
+    window.Links().PickListClick(7); // no such entry
     EXPECT_EQ(Selected(), key + ":13:");
 }
 
@@ -102,8 +103,8 @@ TEST_F(CommandsTest, OpenCatalogWaitsForTheTimerThenCallsTheNewPage) {
         screen.Take();
         EXPECT_TRUE(Link(c.address));
         EXPECT_THAT(screen.Take(), ElementsAre("timer|300")) << c.address;
-        EXPECT_EQ(window.PendingOpen(), c.opens);
-        window.tmrMisc_Timer();
+        EXPECT_EQ(window.Links().PendingOpen(), c.opens);
+        window.Links().tmrMisc_Timer();
         ASSERT_EQ(window.Catalogs().Count(), 1u);
         EXPECT_EQ(OnlyCatalog().Path(), c.opens);
         std::vector<std::string> effects = screen.Take();
@@ -114,7 +115,7 @@ TEST_F(CommandsTest, OpenCatalogWaitsForTheTimerThenCallsTheNewPage) {
                                           (c.command == "go" ? "go" : std::string("it\\'s")) +
                                           "');");
         }
-        EXPECT_EQ(window.PendingOpen(), "");
+        EXPECT_EQ(window.Links().PendingOpen(), "");
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(CommandsTest, NothingAPageAsksForRunsInsideADialog) {
     int inside = 0;
     screen.duringDialog = [&] {
         ++inside;
-        window.tmrMisc_Timer();
+        window.Links().tmrMisc_Timer();
         EXPECT_TRUE(Link("TBX://NOSUCHCOMMAND"));
         EXPECT_TRUE(Link("TBX://SAVEAS=NOTES"));
     };
@@ -140,8 +141,8 @@ TEST_F(CommandsTest, NothingAPageAsksForRunsInsideADialog) {
     EXPECT_EQ(screen.Starting("save dialog|").size(), 1u);
     EXPECT_EQ(OnlyCatalog().Path(), path);
     EXPECT_TRUE(FileExists(files.Dir() + "/notes.xml"));
-    EXPECT_EQ(window.PendingOpen(), other);
-    window.tmrMisc_Timer();
+    EXPECT_EQ(window.Links().PendingOpen(), other);
+    window.Links().tmrMisc_Timer();
     EXPECT_EQ(OnlyCatalog().Path(), other);
 
     // A storm of failing links gives one box, not boxes inside boxes.
@@ -184,17 +185,17 @@ TEST_F(CommandsTest, UserWindowWaitingForItsPageKeepsTheCatalogOpen) {
     ASSERT_EQ(window.Catalogs().Count(), 1u) << ::testing::PrintToString(screen.Take());
     ASSERT_NE(OnlyCatalog().Views().Find("Notes"), nullptr);
     WaitingUserWindow user;
-    window.SetUserWindow(&user);
+    window.UserData().SetUserWindow(&user);
     // A page arms an open, then shows the user data; the timer fires while the user window
     // waits for its first page.
     ASSERT_TRUE(Link("TBX://OPENCATALOG=other"));
-    user.during = [&] { window.tmrMisc_Timer(); };
+    user.during = [&] { window.Links().tmrMisc_Timer(); };
     EXPECT_TRUE(Link("TBX://VIEW=Notes?WIDTH=100000&HEIGHT=100000"));
-    window.SetUserWindow(nullptr);
+    window.UserData().SetUserWindow(nullptr);
     EXPECT_EQ(OnlyCatalog().Path(), withNotes);
     EXPECT_NE(user.pane.page.find("<p>notes</p>"), std::string::npos) << user.pane.page;
     EXPECT_EQ(user.shown.size(), 1u);
-    window.tmrMisc_Timer();
+    window.Links().tmrMisc_Timer();
     EXPECT_EQ(OnlyCatalog().Path(), other);
 }
 
@@ -237,10 +238,10 @@ TEST_F(CommandsTest, ViewsMenuFollowsTheShownCatalog) {
     window.mnuviews_Click(2); // already current, same parameters: nothing is written
     EXPECT_THAT(screen.Starting("write|"), IsEmpty());
     EXPECT_TRUE(Link("TBX://VIEW=other?p=2")); // view names in any case, with parameters
-    EXPECT_THAT(window.LastParams(), ElementsAre("p=2"));
+    EXPECT_THAT(window.Display().LastParams(), ElementsAre("p=2"));
     EXPECT_TRUE(Link("TBX://VIEW=Main?p=2?q=3")); // two "?": no parameters
     EXPECT_EQ(OnlyCatalog().CurrentView(), "Main");
-    EXPECT_THAT(window.LastParams(), IsEmpty());
+    EXPECT_THAT(window.Display().LastParams(), IsEmpty());
 
     // A catalog with one view lists none; one with twelve lists the first ten.
     std::string control = "<DATAFILE><DATA><R ID=\"1\" COMPRESSED=\"1\"/></DATA><TOC><XSL ID=\"2\" "
@@ -265,8 +266,7 @@ TEST_F(CommandsTest, ViewsMenuFollowsTheShownCatalog) {
         std::any_of(menu.begin(), menu.end(), [](const auto& item) { return item.visible; }));
 
     // Clicking a node of the first catalog lists its views again, its current view checked.
-    window.Tree().Select(Node(key));
-    window.NodeClick(Node(key));
+    window.Navigation().ClickNode(Node(key));
     EXPECT_EQ(window.MenuCatalogKey(), key);
     EXPECT_TRUE(menu[1].checked);
     EXPECT_EQ(menu[3].visible, false);
@@ -276,10 +276,10 @@ TEST_F(CommandsTest, TreeMenuRendersWithTheTreeParameter) {
     window.mntree_Click();
     EXPECT_FALSE(window.TreeVisible());
     EXPECT_THAT(OnlyCatalog().Globals(), ElementsAre("g_Tree=0"));
-    EXPECT_THAT(window.LastParams(), ElementsAre("g_Tree=0"));
+    EXPECT_THAT(window.Display().LastParams(), ElementsAre("g_Tree=0"));
     window.mntree_Click();
     EXPECT_TRUE(window.TreeVisible());
-    EXPECT_THAT(window.LastParams(), ElementsAre("g_Tree=1"));
+    EXPECT_THAT(window.Display().LastParams(), ElementsAre("g_Tree=1"));
     EXPECT_THAT(screen.Starting("tree|"), ElementsAre("tree|hidden", "tree|shown"));
 }
 
@@ -294,7 +294,7 @@ TEST_F(GroupTest, GroupFilesAreWrittenExactlyAndReadBackInOrder) {
     window.AddFile(b, false);
     window.AddFile(a, false);
     screen.saveAnswer = files.Dir() + "/Set";
-    window.SaveGroup(); // not named yet: asks
+    window.Groups().SaveGroup(); // not named yet: asks
     EXPECT_EQ(ReadBack(files.Dir() + "/Set.tbg"),
               "ORX Zavizedu Group File=3\r\n" + path + "\r\n" + b + "\r\n" + a + "\r\n");
     EXPECT_EQ(window.Catalogs().GroupFileName(), "Set.tbg");
@@ -311,20 +311,20 @@ TEST_F(GroupTest, GroupFilesAreWrittenExactlyAndReadBackInOrder) {
     window.RemoveCatalog(); // the last one opened is selected
     window.RemoveCatalog(); // then the first
     screen.Take();
-    window.SaveGroup(); // named: writes without asking
+    window.Groups().SaveGroup(); // named: writes without asking
     EXPECT_THAT(screen.Take(), IsEmpty());
     EXPECT_EQ(ReadBack(files.Dir() + "/Set.tbg"), "ORX Zavizedu Group File=1\r\n" + b + "\r\n");
 
     window.RemoveCatalog();
     screen.saveAnswer = files.Dir() + "/empty.TBG";
-    window.SaveGroupAs();
+    window.Groups().SaveGroupAs();
     EXPECT_EQ(ReadBack(files.Dir() + "/empty.TBG"), "ORX Zavizedu Group File=0\r\n");
 }
 
 TEST_F(GroupTest, ReplacingAsksAndAFailedWriteKeepsTheOldFile) {
     std::string existing = files.Write("old.tbg", "old group");
     screen.saveAnswer = files.Dir() + "/old";
-    window.SaveGroupAs(); // answered No
+    window.Groups().SaveGroupAs(); // answered No
     EXPECT_THAT(screen.Starting("message|"),
                 ElementsAre("message|Save Tabulon Group File|question|" + existing +
                             "\r\nThis file already exists.\r\n\r\nReplace existing file?"));
@@ -332,13 +332,13 @@ TEST_F(GroupTest, ReplacingAsksAndAFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(window.Catalogs().GroupNamed());
 
     screen.questionAnswer = MessageAnswer::Yes;
-    window.SaveGroupAs();
+    window.Groups().SaveGroupAs();
     EXPECT_EQ(ReadBack(existing), "ORX Zavizedu Group File=1\r\n" + path + "\r\n");
 
     // The folder cannot take a new file: the message, and the old group stays whole.
     screen.Take();
     ASSERT_EQ(chmod(files.Dir().c_str(), 0500), 0);
-    bool written = window.WriteGroupFile();
+    bool written = window.Groups().WriteGroupFile();
     chmod(files.Dir().c_str(), 0700);
     if (geteuid() != 0) { // root writes anyway
         EXPECT_FALSE(written);
@@ -352,7 +352,7 @@ TEST_F(GroupTest, ReplacingAsksAndAFailedWriteKeepsTheOldFile) {
     }
     screen.Take();
     window.Catalogs().SetGroupFilePath(files.Dir() + "/no such folder/g.tbg");
-    EXPECT_FALSE(window.WriteGroupFile());
+    EXPECT_FALSE(window.Groups().WriteGroupFile());
     EXPECT_EQ(screen.Starting("message|").size(), 1u);
     EXPECT_TRUE(window.Catalogs().GroupNamed());
 }

@@ -25,22 +25,21 @@ class CopyTest : public WindowTest {
                                      : DefaultCatalog();
         window.AddFile(path, true);
         key = OnlyCatalog().Key();
-        window.ExpandNode(Node(key));
-        window.ExpandNode(Node(key + ":12:"));
+        window.Navigation().ExpandNode(Node(key));
+        window.Navigation().ExpandNode(Node(key + ":12:"));
         screen.Take();
     }
     void Select(const std::string& nodeKey) {
         TreeNode* node = Node(nodeKey);
-        window.Tree().Select(node);
-        window.NodeClick(node);
+        window.Navigation().ClickNode(node);
         screen.Take();
     }
     // The text a drag of the node offers.
     std::string Drag(const std::string& nodeKey, bool ctrl) {
-        window.MouseDown(Node(nodeKey));
-        EXPECT_TRUE(window.MouseMove(true, ctrl));
-        std::string text = window.OLESetData();
-        window.OLECompleteDrag();
+        window.Copy().MouseDown(Node(nodeKey));
+        std::string text;
+        EXPECT_TRUE(
+            window.Copy().DragOut(true, ctrl, [&](const std::string& offered) { text = offered; }));
         screen.Take();
         return text;
     }
@@ -51,48 +50,48 @@ class CopyTest : public WindowTest {
 TEST_F(CopyTest, CopyTakesTheTreeLabelOrLetsThePaneCopy) {
     Open(true);
     Select(key + ":12::41:");
-    window.CopySelection();
+    window.Copy().CopySelection();
     EXPECT_THAT(screen.Take(), ElementsAre("clipboard|Forty-one"));
 
     screen.focus = FocusedControl::Detail;
-    window.CopySelection();
+    window.Copy().CopySelection();
     EXPECT_THAT(screen.Take(), ElementsAre("browsercopy"));
 
     screen.focus = FocusedControl::Other;
-    window.CopySelection();
+    window.Copy().CopySelection();
     EXPECT_THAT(screen.Take(), IsEmpty());
 
     // Tree focused with nothing selected: nothing to copy.
     screen.focus = FocusedControl::Tree;
     window.Tree().Select(nullptr);
-    window.CopySelection();
+    window.Copy().CopySelection();
     EXPECT_THAT(screen.Take(), IsEmpty());
 }
 
 TEST_F(CopyTest, CopySpecialPutsTheViewsTextOrLeavesTheClipboard) {
     Open(true);
     Select(key + ":12::41:");
-    window.mnuSpecial_Click();
+    window.Copy().mnuSpecial_Click();
     EXPECT_THAT(screen.Take(), ElementsAre("clipboard|copy\tForty-one"));
 
     Select(key + ":12:"); // the stylesheet gives nothing for a group
-    window.mnuSpecial_Click();
+    window.Copy().mnuSpecial_Click();
     EXPECT_THAT(screen.Take(), IsEmpty());
 
     // A node under a wrapper element is found by its descendant path.
     Select(key + ":12::42:");
-    window.mnuSpecial_Click();
+    window.Copy().mnuSpecial_Click();
     EXPECT_THAT(screen.Take(), ElementsAre("clipboard|copy\tForty-two"));
 
     window.Tree().Select(nullptr);
-    window.mnuSpecial_Click();
+    window.Copy().mnuSpecial_Click();
     EXPECT_THAT(screen.Take(), IsEmpty());
 }
 
 TEST_F(CopyTest, CopySpecialWithoutTheViewLeavesTheClipboard) {
     Open(false);
     Select(key + ":12::41:");
-    window.mnuSpecial_Click();
+    window.Copy().mnuSpecial_Click();
     EXPECT_THAT(screen.Take(), IsEmpty());
 }
 

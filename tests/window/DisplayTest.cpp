@@ -16,15 +16,12 @@ class DisplayTest : public WindowTest {
     void SetUp() override {
         window.AddFile(DefaultCatalog(), true);
         key = OnlyCatalog().Key();
-        window.ExpandNode(Node(key));
-        window.ExpandNode(Node(key + ":12:"));
-        window.ExpandNode(Node(key + ":13:"));
+        window.Navigation().ExpandNode(Node(key));
+        window.Navigation().ExpandNode(Node(key + ":12:"));
+        window.Navigation().ExpandNode(Node(key + ":13:"));
         screen.Take();
     }
-    void Click(const std::string& suffix) {
-        window.Tree().Select(Node(key + suffix));
-        window.NodeClick(Node(key + suffix));
-    }
+    void Click(const std::string& suffix) { window.Navigation().ClickNode(Node(key + suffix)); }
 
     std::string key;
 };
@@ -43,11 +40,10 @@ TEST_F(DisplayTest, SecondStylesheetIsTriedWhenTheFirstIsEmpty) {
     data.replace(data.find("LABEL=\"Forty\""), 0, "SECOND=\"1\" ");
     window.AddFile(Catalog("second.tbe", data), true);
     std::string k = OnlyCatalog().Key();
-    window.ExpandNode(Node(k));
-    window.ExpandNode(Node(k + ":12:"));
+    window.Navigation().ExpandNode(Node(k));
+    window.Navigation().ExpandNode(Node(k + ":12:"));
     screen.Take();
-    window.Tree().Select(Node(k + ":12::40:"));
-    window.NodeClick(Node(k + ":12::40:"));
+    window.Navigation().ClickNode(Node(k + ":12::40:"));
     EXPECT_THAT(screen.Starting("write|"), ElementsAre("write|<b>second</b>\n"));
 }
 
@@ -60,28 +56,29 @@ TEST_F(DisplayTest, SameNodeAndParametersWriteNothingUntilViewOrCatalogChanges) 
     OnlyCatalog().SetCurrentView("Other");
     Click(":13:");
     EXPECT_THAT(screen.Starting("write|"), ElementsAre("write|<i>other Thirteen</i>\n"));
-    EXPECT_EQ(window.LastView(), "Other");
+    EXPECT_EQ(window.Display().LastView(), "Other");
 
     screen.Take();
-    window.DisplayDetail(Node(key + ":13:"), {"p=1"}); // other parameters render again
+    window.Display().DisplayDetail(Node(key + ":13:"), {"p=1"}); // other parameters render again
     EXPECT_EQ(screen.Take().size(), 1u);
-    window.DisplayDetail(Node(key + ":13:"), {"P=1"}); // equal without regard to case
+    window.Display().DisplayDetail(Node(key + ":13:"), {"P=1"}); // equal without regard to case
     EXPECT_THAT(screen.Take(), IsEmpty());
 }
 
 TEST_F(DisplayTest, ParametersReachTheStylesheetAsTheLinkGaveThem) {
     CExplorerPricelist& catalog = OnlyCatalog();
-    ParamList params = window.ManageParameters(catalog, "p=a=b&g_x=G1&SAXTEXT=s&SaxPath=x");
+    ParamList params =
+        window.Display().ManageParameters(catalog, "p=a=b&g_x=G1&SAXTEXT=s&SaxPath=x");
     EXPECT_THAT(params, ElementsAre("g_x=G1", "p=a=b", "SAXTEXT=s", "SaxPath=x"));
     EXPECT_THAT(catalog.Globals(), ElementsAre("g_x=G1"));
 
     window.Tree().Select(Node(key + ":13:"));
-    window.DisplayDetail(Node(key + ":13:"), params);
+    window.Display().DisplayDetail(Node(key + ":13:"), params);
     // The value is cut at its second "=", side-data names never arrive, queryId is 1.
     EXPECT_THAT(screen.Starting("write|"),
                 ElementsAre("write|<p>Thirteen|p=a|q=1|sax=none|g=G1</p>\n"));
 
-    EXPECT_THAT(window.ManageParameters(catalog, ""), ElementsAre("g_x=G1"));
+    EXPECT_THAT(window.Display().ManageParameters(catalog, ""), ElementsAre("g_x=G1"));
 }
 
 TEST_F(DisplayTest, ContentNodesAreStaticFilesOrStyledThroughTheirSupport) {
@@ -96,28 +93,30 @@ TEST_F(DisplayTest, ContentNodesAreStaticFilesOrStyledThroughTheirSupport) {
 
 TEST_F(DisplayTest, VoidRootOrNothingShowsTheDefaultPageAndClearsTheState) {
     Click(":13:");
-    window.DisplayDetail(nullptr, {});
-    EXPECT_EQ(window.LastNodeKey(), "");
-    EXPECT_EQ(window.LastCatalogKey(), "");
+    window.Display().DisplayDetail(nullptr, {});
+    EXPECT_EQ(window.Display().LastNodeKey(), "");
+    EXPECT_EQ(window.Display().LastCatalogKey(), "");
     EXPECT_EQ(screen.Take().back(), "navigate|default");
 }
 
 TEST_F(DisplayTest, TreeParameterAndCommandCalls) {
-    window.CheckViewTree(&OnlyCatalog(), {"a=1", "G_TREE=0"});
+    window.Links().CheckViewTree(&OnlyCatalog(), {"a=1", "G_TREE=0"});
     EXPECT_FALSE(window.TreeVisible());
     EXPECT_THAT(OnlyCatalog().Globals(), ElementsAre("g_Tree=0"));
-    window.CheckViewTree(&OnlyCatalog(), {"g_tree=1"});
+    window.Links().CheckViewTree(&OnlyCatalog(), {"g_tree=1"});
     EXPECT_TRUE(window.TreeVisible());
 
     std::vector<std::string> lookups;
-    window.SetSaxLookup([&](CExplorerPricelist&, const std::string& path, const std::string& tag,
-                            const std::string& text) { lookups.push_back(path + tag + text); });
-    window.CheckGetSaxData(OnlyCatalog(), {"SAXPATH=p", "saxtag=t", "SAXTEXT=1", "SAXTEXT=2"});
-    window.CheckGetSaxData(OnlyCatalog(), {"SAXPATH=p", "SAXTEXT=x"});
+    window.Links().SetSaxLookup(
+        [&](CExplorerPricelist&, const std::string& path, const std::string& tag,
+            const std::string& text) { lookups.push_back(path + tag + text); });
+    window.Links().CheckGetSaxData(OnlyCatalog(),
+                                   {"SAXPATH=p", "saxtag=t", "SAXTEXT=1", "SAXTEXT=2"});
+    window.Links().CheckGetSaxData(OnlyCatalog(), {"SAXPATH=p", "SAXTEXT=x"});
     EXPECT_THAT(lookups, ElementsAre("pt2"));
 
     screen.Take();
-    window.ExecCommand("it's\\here");
+    window.Display().ExecCommand("it's\\here");
     EXPECT_THAT(screen.Take(), ElementsAre("script|Command('it\\'s\\\\here');"));
 }
 
@@ -163,45 +162,45 @@ TEST(ParametersTest, EqualityAndStylesheetParameters) {
 
 TEST_F(DisplayTest, BackAndForwardMoveTreePageViewAndParametersTogether) {
     auto shown = [&] {
-        return window.Tree().Selected()->Key() + "|" + window.LastView() + "|" +
-               (window.LastParams().empty() ? "" : window.LastParams().back());
+        return window.Tree().Selected()->Key() + "|" + window.Display().LastView() + "|" +
+               (window.Display().LastParams().empty() ? "" : window.Display().LastParams().back());
     };
     Click(":12::41:");
-    window.InternalLink(OnlyCatalog(), "TBX://NAVIGATE=13?p=7");
+    window.Links().InternalLink(OnlyCatalog(), "TBX://NAVIGATE=13?p=7");
     const std::string link = shown();
     window.mnuviews_Click(2); // Other
     EXPECT_FALSE(window.ButtonStates().forward);
     EXPECT_TRUE(window.ButtonStates().back);
 
-    window.Back();
+    window.History().Back();
     EXPECT_EQ(shown(), link);
     EXPECT_EQ(screen.caption, "Thirteen - ORX Zavizedu");
-    window.Back();
+    window.History().Back();
     EXPECT_EQ(shown(), key + ":12::41:|Main|");
     EXPECT_EQ(screen.Starting("status|").back(), "status|Root\\Twelve\\Forty-one");
-    window.Back(); // the catalog's first page
-    window.Back(); // nothing before it
+    window.History().Back(); // the catalog's first page
+    window.History().Back(); // nothing before it
     EXPECT_EQ(shown(), key + "|Main|");
     EXPECT_FALSE(window.ButtonStates().back);
 
-    window.Forward();
-    window.Forward();
+    window.History().Forward();
+    window.History().Forward();
     EXPECT_EQ(shown(), link);
-    window.Forward(); // the other view (which takes no local parameters)
+    window.History().Forward(); // the other view (which takes no local parameters)
     EXPECT_EQ(shown(), key + ":13:|Other|");
     EXPECT_FALSE(window.ButtonStates().forward);
 
     // Showing something new after going back drops what lay ahead.
-    window.Back();
+    window.History().Back();
     Click(":12:");
     EXPECT_FALSE(window.ButtonStates().forward);
-    window.Back();
+    window.History().Back();
     EXPECT_EQ(shown(), link);
 
     // A closed catalog's pages are passed over; with none left there is nothing to go to.
     window.RemoveCatalog();
     EXPECT_FALSE(window.ButtonStates().back);
-    window.Back();
+    window.History().Back();
     EXPECT_EQ(window.Catalogs().Count(), 0u);
 }
 

@@ -174,8 +174,7 @@ TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
         ASSERT_EQ(window.Catalogs().Count(), 1) << c.name;
         // Shown on opening; a click on the node in the tree afterwards must not fail either.
         TreeNode* root = window.Tree().FirstRoot();
-        window.Tree().Select(root);
-        window.NodeClick(root);
+        window.Navigation().ClickNode(root);
         const std::vector<std::string> writes = screen.Starting("write|");
         if (c.page.empty()) {
             ASSERT_EQ(writes.size(), 1u) << c.name;
@@ -209,8 +208,8 @@ TEST_F(HostileCatalogTest, RunawayXPathAndStylesheetsStopAtTheirBudget) {
     EXPECT_NE(writes[0].find("steps"), std::string::npos) << writes[0];
     // The same shape in a link selects nothing and leaves the page as it was.
     screen.Take();
-    EXPECT_FALSE(
-        window.BeforeNavigate("TBX://NAVIGATE=//*[count(//*[count(//*) > 0]) > 0]", screen));
+    EXPECT_FALSE(window.Links().BeforeNavigate("TBX://NAVIGATE=//*[count(//*[count(//*) > 0]) > 0]",
+                                               screen));
     EXPECT_THAT(screen.Starting("write|"), IsEmpty());
 }
 

@@ -183,7 +183,7 @@ TEST_F(OpeningTest, DropsTakeOneGroupAndAnyCatalogs) {
     std::string group = files.Write("set.tbg", "ORX Zavizedu Group File=1\r\n" + a + "\r\n");
     std::string other = files.Write("other.tbg", "ORX Zavizedu Group File=1\r\n" + b + "\r\n");
 
-    window.DropFiles({group, c, other});
+    window.Copy().DropFiles({group, c, other});
     EXPECT_THAT(screen.Starting("message|"),
                 ElementsAre("message|ORX Zavizedu|information|Can't add more than one group file "
                             "at a time. Select a group file to start with and then choose the "
@@ -191,11 +191,11 @@ TEST_F(OpeningTest, DropsTakeOneGroupAndAnyCatalogs) {
     EXPECT_THAT(Paths(), IsEmpty());
 
     window.AddFile(c, true);
-    window.DropFiles({b, group});
+    window.Copy().DropFiles({b, group});
     EXPECT_EQ(Paths(), (std::vector<std::string>{c, a, b}));
 
-    EXPECT_TRUE(MainWindow::AcceptsDrop({"/x/readme.txt", "/x/A.TBE"}));
-    EXPECT_FALSE(MainWindow::AcceptsDrop({"/x/readme.txt"}));
+    EXPECT_TRUE(CopyAndDrag::AcceptsDrop({"/x/readme.txt", "/x/A.TBE"}));
+    EXPECT_FALSE(CopyAndDrag::AcceptsDrop({"/x/readme.txt"}));
 }
 
 TEST_F(OpeningTest, OpenDialogUsesTitleAndFilterOfItsMode) {

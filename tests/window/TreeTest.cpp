@@ -43,9 +43,9 @@ TEST_F(TreeTest, NodesCarryKeysTextsTagsAndImages) {
     EXPECT_THAT(AllKeys(), ElementsAre(key, "(DUMMY)"));
     EXPECT_EQ(root->FirstChild()->Text(), "Loading...");
 
-    window.ExpandNode(root);
-    window.ExpandNode(Node(K(":12:")));
-    window.ExpandNode(Node(K(":13:")));
+    window.Navigation().ExpandNode(root);
+    window.Navigation().ExpandNode(Node(K(":12:")));
+    window.Navigation().ExpandNode(Node(K(":13:")));
     EXPECT_THAT(AllKeys(), ElementsAre(key, K(":12:"), K(":12::40:"), K(":12::41:"), K(":12::42:"),
                                        K(":13:"), K(":13::page.htm"), K(":13::list.xsl")));
     TreeNode* twelve = Node(K(":12:"));
@@ -61,19 +61,19 @@ TEST_F(TreeTest, NodesCarryKeysTextsTagsAndImages) {
 
 TEST_F(TreeTest, ExpandLoadsOnceAndCollapseDiscardsTheLevelsBelowTheChildren) {
     Open();
-    window.ExpandNode(Node(key));
-    window.ExpandNode(Node(K(":12:")));
-    window.ExpandNode(Node(key)); // already loaded: nothing happens
+    window.Navigation().ExpandNode(Node(key));
+    window.Navigation().ExpandNode(Node(K(":12:")));
+    window.Navigation().ExpandNode(Node(key)); // already loaded: nothing happens
     EXPECT_EQ(ChildKeys(key), (std::vector<std::string>{K(":12:"), K(":13:")}));
 
-    window.CollapseNode(Node(key));
+    window.Navigation().CollapseNode(Node(key));
     EXPECT_FALSE(Node(key)->Expanded());
     EXPECT_EQ(ChildKeys(key), (std::vector<std::string>{K(":12:"), K(":13:")}));
     EXPECT_EQ(ChildKeys(K(":12:")), (std::vector<std::string>{""}));
     EXPECT_FALSE(Node(K(":12:"))->Expanded());
     EXPECT_EQ(ChildKeys(K(":13:")), (std::vector<std::string>{""})); // never loaded: left alone
 
-    window.ExpandNode(Node(K(":12:")));
+    window.Navigation().ExpandNode(Node(K(":12:")));
     EXPECT_EQ(ChildKeys(K(":12:")).size(), 3u);
 }
 
@@ -81,16 +81,17 @@ TEST_F(TreeTest, AutoMarksDescribeOnlyTheLastChildOfALevel) {
     Open("<R OBJECTID=\"1\" LABEL=\"r\"><A OBJECTID=\"2\" AUTOSELECT=\"1\"/>"
          "<A OBJECTID=\"3\"/></R>");
     // Had the first child's mark survived its sibling, it would take the selection.
-    window.SyncTreeDom(OnlyCatalog(), OnlyCatalog().SingleNode("//A[@OBJECTID=3]"), "");
+    window.Navigation().SyncTreeDom(OnlyCatalog(), OnlyCatalog().SingleNode("//A[@OBJECTID=3]"),
+                                    "");
     EXPECT_EQ(window.Tree().Selected(), Node(K(":3:")));
 }
 
 TEST_F(TreeTest, SyncTreeDomOpensOnlyThePathAndRendersTheTarget) {
     Open();
-    window.ExpandNode(Node(key));
-    window.ExpandNode(Node(K(":13:")));
+    window.Navigation().ExpandNode(Node(key));
+    window.Navigation().ExpandNode(Node(K(":13:")));
     xmlNodePtr target = OnlyCatalog().SingleNode("//I[@OBJECTID=42]");
-    window.SyncTreeDom(OnlyCatalog(), target, "p=link&SAXTEXT=x");
+    window.Navigation().SyncTreeDom(OnlyCatalog(), target, "p=link&SAXTEXT=x");
     EXPECT_EQ(window.Tree().Selected(), Node(K(":12::42:")));
     EXPECT_THAT(screen.Starting("write|"),
                 ElementsAre("write|<p>Forty-two|p=link|q=1|sax=none|g=</p>\n"));
@@ -108,7 +109,7 @@ TEST_F(TreeTest, SyncTreeDomStepsOverContentNodesAndFollowsMarks) {
          "<B OBJECTID=\"4\"/><B OBJECTID=\"5\" LABEL=\"five\" AUTOSELECT=\"1\" RENDER=\"1\"/></A>"
          "</R>");
     xmlNodePtr two = OnlyCatalog().SingleNode("//A[@OBJECTID=2]");
-    window.SyncTreeDom(OnlyCatalog(), two, "");
+    window.Navigation().SyncTreeDom(OnlyCatalog(), two, "");
     EXPECT_TRUE(Node(K(":3:"))->Expanded());
     EXPECT_EQ(window.Tree().Selected(), Node(K(":3::5:")));
     EXPECT_THAT(screen.Starting("write|"), ElementsAre("write|<p>five|p=|q=1|sax=none|g=</p>\n"));
@@ -116,68 +117,70 @@ TEST_F(TreeTest, SyncTreeDomStepsOverContentNodesAndFollowsMarks) {
 
 TEST_F(TreeTest, SyncTreeFollowsKeysLevelByLevel) {
     Open();
-    window.SyncTree(OnlyCatalog(), K(":12::41:"), "");
+    window.Navigation().SyncTree(OnlyCatalog(), K(":12::41:"), "");
     EXPECT_EQ(window.Tree().Selected(), Node(K(":12::41:")));
     EXPECT_EQ(ChildKeys(K(":13:")), (std::vector<std::string>{""}));
 
     // A key below a leaf ends at the nearest level there is.
-    window.SyncTree(OnlyCatalog(), K(":12::41::99:"), "");
+    window.Navigation().SyncTree(OnlyCatalog(), K(":12::41::99:"), "");
     EXPECT_EQ(window.Tree().Selected(), Node(K(":12::41:")));
 
-    window.SyncTree(OnlyCatalog(), key, "");
+    window.Navigation().SyncTree(OnlyCatalog(), key, "");
     EXPECT_EQ(window.Tree().Selected(), Node(key));
 
     // A catalog whose root is not in the tree.
     window.Tree().Remove(Node(key));
     screen.Take();
-    window.SyncTree(OnlyCatalog(), key, "");
+    window.Navigation().SyncTree(OnlyCatalog(), key, "");
     EXPECT_THAT(screen.Take(), ElementsAre("message|ORX Builder|information|Item not found."));
 }
 
 TEST_F(TreeTest, ClicksAreIgnoredWhileARefreshPageIsShown) {
     Open();
-    window.ExpandNode(Node(key));
+    window.Navigation().ExpandNode(Node(key));
     screen.Write("<html><META HTTP-EQUIV=\"Refresh\" content=\"1\"></html>", nullptr);
     screen.Take();
-    window.Tree().Select(Node(K(":13:")));
-    window.NodeClick(Node(K(":13:")));
+    window.Navigation().ClickNode(Node(K(":13:")));
     EXPECT_TRUE(screen.Take().empty());
 
     screen.Write("<html><meta http-equiv='refresh' content=\"1\"></html>", nullptr);
     screen.Take();
-    window.NodeClick(Node(K(":13:")));
+    window.Navigation().NodeClick(Node(K(":13:")));
     EXPECT_EQ(screen.Take().front(), "status|Root\\Thirteen");
 
     // A page that moves on at once holds nothing; nor does a refresh page of another catalog.
     screen.Write("<html><META HTTP-EQUIV=\"Refresh\" content=\"0; url=x.htm\"></html>", nullptr);
     screen.Take();
-    window.NodeClick(Node(K(":13:")));
+    window.Navigation().NodeClick(Node(K(":13:")));
     EXPECT_EQ(screen.Take().front(), "status|Root\\Thirteen");
     window.AddFile(DefaultCatalog("second.tbe"), false);
-    window.Tree().Select(Node(key));
-    window.NodeClick(Node(key));
+    window.Navigation().ClickNode(Node(key));
     screen.Write("<html><META HTTP-EQUIV=\"Refresh\" content=\"600\"></html>", nullptr);
     screen.Take();
-    window.NodeClick(Node(K(":13:")));
+    window.Navigation().NodeClick(Node(K(":13:")));
     EXPECT_TRUE(screen.Take().empty());
     TreeNode* other = window.Tree().FirstRoot()->Next();
     ASSERT_NE(other, nullptr);
-    window.NodeClick(other);
+    window.Navigation().NodeClick(other);
     EXPECT_FALSE(screen.Take().empty());
 }
 
 TEST_F(TreeTest, DraggingRendersObjectNodesOnceAndNeverContent) {
     Open();
-    window.ExpandNode(Node(key));
-    window.ExpandNode(Node(K(":13:")));
-    window.MouseDown(Node(K(":13::list.xsl")));
-    window.MouseMove(true, false);
+    window.Navigation().ExpandNode(Node(key));
+    window.Navigation().ExpandNode(Node(K(":13:")));
+    auto carryNothing = [](const std::string&) {};
+    window.Copy().MouseDown(Node(K(":13::list.xsl")));
+    EXPECT_FALSE(window.Copy().DragOut(true, false, carryNothing));
     EXPECT_TRUE(screen.Take().empty());
 
     window.Tree().Select(Node(K(":13:")));
-    window.MouseDown(Node(K(":13:")));
-    window.MouseMove(true, false);
-    window.MouseMove(true, false);
+    window.Copy().MouseDown(Node(K(":13:")));
+    bool again = true;
+    EXPECT_TRUE(window.Copy().DragOut(true, false, [&](const std::string&) {
+        again = window.Copy().DragOut(true, false, carryNothing);
+    }));
+    EXPECT_FALSE(again) << "a move while the drag runs starts no second drag";
     EXPECT_EQ(screen.Starting("write|").size(), 1u);
 }
 
@@ -185,7 +188,7 @@ TEST_F(TreeTest, BrokenOutlinesLoseNothingAlreadyShown) {
     // Duplicate ids and an entry without an id: the first of each key stays.
     Open("<R OBJECTID=\"1\" LABEL=\"r\"><A OBJECTID=\"2\" LABEL=\"first\"/>"
          "<A OBJECTID=\"2\" LABEL=\"again\"/><A LABEL=\"no id\"/><A OBJECTID=\"3\"/></R>");
-    window.ExpandNode(Node(key));
+    window.Navigation().ExpandNode(Node(key));
     EXPECT_EQ(ChildKeys(key), (std::vector<std::string>{K(":2:"), K(":3:")}));
     EXPECT_EQ(Node(K(":2:"))->Text(), "first");
 
@@ -195,10 +198,9 @@ TEST_F(TreeTest, BrokenOutlinesLoseNothingAlreadyShown) {
     xmlUnlinkNode(three);
     xmlFreeNode(three);
     screen.Take();
-    window.Tree().Select(Node(K(":3:")));
-    window.NodeClick(Node(K(":3:")));
+    window.Navigation().ClickNode(Node(K(":3:")));
     EXPECT_TRUE(screen.Starting("write|").empty());
-    EXPECT_EQ(window.LastNodeKey(), K(":3:"));
+    EXPECT_EQ(window.Display().LastNodeKey(), K(":3:"));
 }
 
 TEST(NodeKeysTest, KeyGrammar) {

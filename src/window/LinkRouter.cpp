@@ -1,5 +1,8 @@
 // TBX:// links in pages: navigating to objects, opening catalogs, views, the tree pane, user
 // data and printing; the pick list for links that match several objects.
+#include "window/LinkRouter.h"
+
+#include "catalog/Globals.h"
 #include "window/MainWindow.h"
 
 #include "catalog/IsTrue.h"
@@ -41,28 +44,18 @@ ParamList ParameterList(const std::string& text) {
 
 } // namespace
 
-bool MainWindow::BeforeNavigate(const std::string& url, Browser& browser) {
-    if (catalogs_.Count() == 0)
+bool LinkRouter::BeforeNavigate(const std::string& url, Browser& browser) {
+    if (context_.catalogs.Count() == 0)
         return false;
     // A page's links wait for no dialog: while one is up they are dropped, so that a page
     // cannot stack boxes inside boxes or run a command under code that is still working.
-    if (nestedLoops_ > 0)
+    if (context_.InNestedLoop())
         return true;
-    const bool outer = !followingLink_;
-    followingLink_ = true;
-    try {
-        const bool handled = DoTbxUrl(url, browser, CurrentCatalog());
-        if (outer)
-            followingLink_ = false;
-        return handled;
-    } catch (...) {
-        if (outer)
-            followingLink_ = false;
-        throw;
-    }
+    WindowContext::FollowingLink following(context_);
+    return DoTbxUrl(url, browser, context_.CurrentCatalog());
 }
 
-bool MainWindow::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog) {
+bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog) {
     std::string address = ReplaceNoCase(url, "%20", " ");
     if (!StartsWithNoCase(address, 0, kScheme))
         return false;
@@ -81,12 +74,13 @@ bool MainWindow::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
         } else if (StartsWithNoCase(address, command, "TREE")) {
             if (catalog != nullptr) {
                 bool show = EndsWithNoCase(address, "=1");
-                ParamList params = ManageParameters(*catalog, show ? "g_Tree=1" : "g_Tree=0");
-                DisplayDetail(tree_.Selected(), params);
+                ParamList params =
+                    window_.Display().ManageParameters(*catalog, show ? "g_Tree=1" : "g_Tree=0");
+                window_.Display().DisplayDetail(context_.tree.Selected(), params);
                 if (show)
-                    showtree();
+                    window_.showtree();
                 else
-                    hidetree();
+                    window_.hidetree();
             }
         } else if (StartsWithNoCase(address, command, "VIEW")) {
             std::vector<std::string> pieces = SplitText(address, "?");
@@ -97,25 +91,25 @@ bool MainWindow::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
             const CView* view = current.Views().Find(From(first, 12));
             if (view == nullptr)
                 throw NotFoundError("no view named " + From(first, 12));
-            SetView(current, *view, paramText);
+            window_.SetView(current, *view, paramText);
         } else if (StartsWithNoCase(address, command, "SAVEAS")) {
-            SaveUserData(needCatalog(), From(address, 14));
+            window_.UserData().SaveUserData(needCatalog(), From(address, 14));
         } else if (StartsWithNoCase(address, command, "OPEN")) {
-            OpenUserData(needCatalog(), browser);
+            window_.UserData().OpenUserData(needCatalog(), browser);
         } else if (StartsWithNoCase(address, command, "PRINT")) {
-            IPrint(browser);
+            window_.UserData().IPrint(browser);
         } else {
-            ShowMessage("Feature not implemented.", MessageIcon::Information);
+            context_.ShowMessage("Feature not implemented.", MessageIcon::Information);
         }
     } catch (const std::exception& e) {
         // A command that fails lets the navigation go on, as a link that is not ours.
-        Diagnose("following " + url, e);
+        context_.Diagnose("following " + url, e);
         return false;
     }
     return true;
 }
 
-void MainWindow::InternalLink(CExplorerPricelist& catalog, const std::string& url) {
+void LinkRouter::InternalLink(CExplorerPricelist& catalog, const std::string& url) {
     std::string address = url;
     RemoveTrailingSlash(address);
     std::vector<std::string> pieces = SplitText(address, "?");
@@ -142,14 +136,14 @@ void MainWindow::InternalLink(CExplorerPricelist& catalog, const std::string& ur
                                OutlineLabel(catalog, match->parent), catalog.Key()});
         }
         pickList_ = entries;
-        NestedLoop loop(*this);
-        shell_.ShowPickList(entries, [this](size_t index) { PickListClick(index); });
+        WindowContext::NestedLoop loop(context_);
+        context_.shell.ShowPickList(entries, [this](size_t index) { PickListClick(index); });
     } else if (matches.size() == 1) {
-        SyncTreeDom(catalog, matches.front(), paramText);
+        window_.Navigation().SyncTreeDom(catalog, matches.front(), paramText);
     }
 }
 
-std::string MainWindow::OutlineLabel(CExplorerPricelist& catalog, xmlNodePtr element) {
+std::string LinkRouter::OutlineLabel(CExplorerPricelist& catalog, xmlNodePtr element) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE)
         return "";
     std::unique_ptr<XmlDocument> list = catalog.Children(ElementPath(catalog, element->parent));
@@ -163,20 +157,55 @@ std::string MainWindow::OutlineLabel(CExplorerPricelist& catalog, xmlNodePtr ele
     return "";
 }
 
-void MainWindow::PickListClick(size_t index) {
+void LinkRouter::PickListClick(size_t index) {
     if (index >= pickList_.size())
         return;
     const PickEntry entry = pickList_[index];
-    BusyPointer busy(*this);
+    WindowContext::BusyPointer busy(context_);
     try {
-        SyncTree(catalogs_.Item(entry.tag), entry.key, "");
+        window_.Navigation().SyncTree(context_.catalogs.Item(entry.tag), entry.key, "");
     } catch (const std::exception& e) {
         // The entry's catalog has been closed since the list was shown.
-        Diagnose("showing a pick-list entry", e);
+        context_.Diagnose("showing a pick-list entry", e);
     }
 }
 
-void MainWindow::Jump(CExplorerPricelist& catalog, const std::string& url) {
+void LinkRouter::CheckViewTree(CExplorerPricelist* catalog, const ParamList& params) {
+    if (catalog == nullptr)
+        return;
+    for (const std::string& entry : params) {
+        if (FoldKey(GlobalName(entry)) != "g_tree")
+            continue;
+        if (GlobalValue(entry) == "1") {
+            window_.Display().ManageParameters(*catalog, "g_Tree=1");
+            window_.showtree();
+        } else {
+            window_.Display().ManageParameters(*catalog, "g_Tree=0");
+            window_.hidetree();
+        }
+    }
+}
+
+void LinkRouter::CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params) {
+    std::string text;
+    std::string path;
+    std::string tag;
+    for (const std::string& entry : params) {
+        std::string name = FoldKey(GlobalName(entry));
+        if (name == "saxtext")
+            text = GlobalValue(entry);
+        else if (name == "saxpath")
+            path = GlobalValue(entry);
+        else if (name == "saxtag")
+            tag = GlobalValue(entry);
+    }
+    if (text.empty() || path.empty() || tag.empty() || !saxLookup_)
+        return;
+    WindowContext::BusyPointer busy(context_);
+    saxLookup_(catalog, path, tag, text);
+}
+
+void LinkRouter::Jump(CExplorerPricelist& catalog, const std::string& url) {
     std::string file = From(url, 19);
     if (!file.empty() && file.front() == '/')
         file.erase(0, 1);
@@ -192,24 +221,24 @@ void MainWindow::Jump(CExplorerPricelist& catalog, const std::string& url) {
     std::replace(file.begin(), file.end(), '\\', '/');
     pendingOpen_ = DirectoryOfPath(catalog.Path()) + file;
     pendingCommand_ = command;
-    shell_.StartMiscTimer(kPendingOpenDelayMs);
+    context_.shell.StartMiscTimer(kPendingOpenDelayMs);
 }
 
-void MainWindow::tmrMisc_Timer() {
+void LinkRouter::tmrMisc_Timer() {
     if (pendingOpen_.empty())
         return;
-    if (nestedLoops_ > 0) {
-        shell_.StartMiscTimer(kPendingOpenDelayMs); // after the dialog or wait has ended
+    if (context_.InNestedLoop()) {
+        context_.shell.StartMiscTimer(kPendingOpenDelayMs); // after the dialog or wait has ended
         return;
     }
-    BusyPointer busy(*this);
+    WindowContext::BusyPointer busy(context_);
     const std::string path = pendingOpen_;
     const std::string command = pendingCommand_;
     pendingOpen_.clear();
     pendingCommand_.clear();
-    AddFile(path, true);
+    window_.AddFile(path, true);
     if (!command.empty())
-        ExecCommand(command);
+        window_.Display().ExecCommand(command);
 }
 
 } // namespace zv

@@ -1,5 +1,7 @@
 // The navigation tree: building it level by level, the tree's events, and bringing it to an
 // object named by key or by XML element.
+#include "window/TreeNavigation.h"
+
 #include "window/MainWindow.h"
 
 #include "catalog/CatalogError.h"
@@ -41,41 +43,42 @@ constexpr int kMaxAutoExpansions = 1000;
 
 } // namespace
 
-bool MainWindow::IsPlaceholder(const TreeNode* node) {
+bool TreeNavigation::IsPlaceholder(const TreeNode* node) {
     return node != nullptr && FoldKey(node->Tag()) == "dummy";
 }
 
-void MainWindow::AddPlaceholder(TreeNode* node) {
-    TreeNode* placeholder = tree_.Add(node, "", "Loading...");
-    tree_.SetTag(placeholder, kPlaceholderTag);
+void TreeNavigation::AddPlaceholder(TreeNode* node) {
+    TreeNode* placeholder = context_.tree.Add(node, "", "Loading...");
+    context_.tree.SetTag(placeholder, kPlaceholderTag);
 }
 
-void MainWindow::ClearAutoMarks() {
+void TreeNavigation::ClearAutoMarks() {
     autoExpand_ = autoSelect_ = autoSelectExpand_ = 0;
 }
 
-TreeNode* MainWindow::TakeMark(uint64_t& mark) {
-    TreeNode* node = tree_.FindById(mark);
+TreeNode* TreeNavigation::TakeMark(uint64_t& mark) {
+    TreeNode* node = context_.tree.FindById(mark);
     mark = 0;
     return node;
 }
 
-std::string MainWindow::TreeImageKey(const CExplorerPricelist& catalog, const std::string& name) {
+std::string TreeNavigation::TreeImageKey(const CExplorerPricelist& catalog,
+                                         const std::string& name) {
     return UpperAscii(catalog.Key() + "_" + name);
 }
 
-std::string MainWindow::TreeImage(const CExplorerPricelist& catalog, xmlNodePtr element,
-                                  bool expanded) const {
+std::string TreeNavigation::TreeImage(const CExplorerPricelist& catalog, xmlNodePtr element,
+                                      bool expanded) const {
     std::string name = expanded ? AttributeText(element, "ALT_IMG") : "";
     if (name.empty())
         name = AttributeText(element, "IMG");
     if (name.empty())
         return "";
     std::string key = TreeImageKey(catalog, name);
-    return images_.Exists(key) ? key : "";
+    return context_.images.Exists(key) ? key : "";
 }
 
-void MainWindow::UpdateAutoSelectExpand(xmlNodePtr element, TreeNode* node) {
+void TreeNavigation::UpdateAutoSelectExpand(xmlNodePtr element, TreeNode* node) {
     ClearAutoMarks();
     if (Flag(element, "AUTOEXPAND"))
         autoExpand_ = node->Id();
@@ -85,17 +88,17 @@ void MainWindow::UpdateAutoSelectExpand(xmlNodePtr element, TreeNode* node) {
         autoSelectExpand_ = node->Id();
 }
 
-TreeNode* MainWindow::AddTreeNode(CExplorerPricelist& catalog, TreeNode* parent,
-                                  const std::string& key, xmlNodePtr element) {
-    TreeNode* node =
-        tree_.Add(parent, key, AttributeText(element, "LABEL"), TreeImage(catalog, element, false));
-    tree_.SetExpandedImage(node, TreeImage(catalog, element, true));
-    tree_.SetTag(node, NodeName(element));
+TreeNode* TreeNavigation::AddTreeNode(CExplorerPricelist& catalog, TreeNode* parent,
+                                      const std::string& key, xmlNodePtr element) {
+    TreeNode* node = context_.tree.Add(parent, key, AttributeText(element, "LABEL"),
+                                       TreeImage(catalog, element, false));
+    context_.tree.SetExpandedImage(node, TreeImage(catalog, element, true));
+    context_.tree.SetTag(node, NodeName(element));
     UpdateAutoSelectExpand(element, node);
     return node;
 }
 
-void MainWindow::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
+void TreeNavigation::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
     ClearAutoMarks();
     if (parent == nullptr) {
         std::unique_ptr<XmlDocument> treeRoot = catalog.TreeRoot();
@@ -103,7 +106,7 @@ void MainWindow::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
         TreeNode* node = AddTreeNode(catalog, nullptr, catalog.Key(), root);
         if (Flag(root, "CHILD"))
             AddPlaceholder(node);
-        tree_.Select(node);
+        context_.tree.Select(node);
         return;
     }
 
@@ -115,7 +118,7 @@ void MainWindow::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
         bool content = UpperAscii(NodeName(element)) == "CONTENT";
         // An object without an id could never be shown or found again, and a second node
         // under a key already in the tree is not possible: both are left out.
-        if ((!content && !HasObjectId(key)) || tree_.Find(key) != nullptr)
+        if ((!content && !HasObjectId(key)) || context_.tree.Find(key) != nullptr)
             continue;
         TreeNode* node = AddTreeNode(catalog, parent, key, element);
         if (content)
@@ -125,147 +128,117 @@ void MainWindow::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
     }
 }
 
-void MainWindow::KillChildren(TreeNode* node, bool forcePlaceholder) {
+void TreeNavigation::KillChildren(TreeNode* node, bool forcePlaceholder) {
     bool removed = false;
     if (node->ChildCount() > 0 && !IsPlaceholder(node->FirstChild())) {
-        tree_.RemoveChildren(node);
+        context_.tree.RemoveChildren(node);
         removed = true;
     }
     if ((forcePlaceholder || removed) && node->ChildCount() == 0)
         AddPlaceholder(node);
-    tree_.SetExpanded(node, false);
+    context_.tree.SetExpanded(node, false);
 }
 
-void MainWindow::Expand(TreeNode* node) {
+void TreeNavigation::Expand(TreeNode* node) {
     uint64_t id = node->Id();
     {
-        NestedLoop loop(*this);
-        shell_.ProcessEvents();
+        WindowContext::NestedLoop loop(context_);
+        context_.shell.ProcessEvents();
     }
     // The node may have gone while pending events ran.
-    if (tree_.FindById(id) != node || !IsPlaceholder(node->FirstChild()))
+    if (context_.tree.FindById(id) != node || !IsPlaceholder(node->FirstChild()))
         return;
-    BusyPointer busy(*this);
+    WindowContext::BusyPointer busy(context_);
     try {
-        tree_.Remove(node->FirstChild());
-        AddChildren(catalogs_.Item(CatalogKeyOfNode(node->Key())), node);
+        context_.tree.Remove(node->FirstChild());
+        AddChildren(context_.catalogs.Item(CatalogKeyOfNode(node->Key())), node);
     } catch (const std::exception& e) {
         // The level stays as far as it was built.
-        Diagnose("building the tree level below " + node->Key(), e);
+        context_.Diagnose("building the tree level below " + node->Key(), e);
     }
 }
 
-void MainWindow::Collapse(TreeNode* node) {
+void TreeNavigation::Collapse(TreeNode* node) {
     for (size_t row = 0; row < node->ChildCount(); ++row) {
         TreeNode* child = node->Child(row);
         if (child->ChildCount() == 0 || IsPlaceholder(child->FirstChild()))
             continue;
-        tree_.RemoveChildren(child);
+        context_.tree.RemoveChildren(child);
         AddPlaceholder(child);
-        tree_.SetExpanded(child, false);
+        context_.tree.SetExpanded(child, false);
     }
 }
 
-bool MainWindow::ExpandNode(TreeNode* node) {
+bool TreeNavigation::ExpandNode(TreeNode* node) {
     if (node->Expanded())
         return true;
     uint64_t id = node->Id();
     Expand(node);
-    if (tree_.FindById(id) != node)
+    if (context_.tree.FindById(id) != node)
         return false;
     if (node->ChildCount() > 0)
-        tree_.SetExpanded(node, true);
+        context_.tree.SetExpanded(node, true);
     return true;
 }
 
-void MainWindow::CollapseNode(TreeNode* node) {
+void TreeNavigation::CollapseNode(TreeNode* node) {
     if (!node->Expanded())
         return;
     Collapse(node);
-    tree_.SetExpanded(node, false);
+    context_.tree.SetExpanded(node, false);
 }
 
-bool MainWindow::RefreshHolds(const TreeNode* node) {
-    if (node == nullptr || !IsRefreshPage(detail_) ||
-        FoldKey(CatalogKeyOfNode(node->Key())) != FoldKey(lastCatalogKey_))
-        return false;
-    std::string page;
-    std::chrono::duration<double> hold = kRefreshHold;
-    for (const std::string& meta : detail_.MetaElements()) {
-        page += meta;
-        if (IsRefreshMeta(meta)) {
-            const double seconds = RefreshSeconds(meta).value_or(0.0);
-            hold = std::min(hold, std::chrono::duration<double>(seconds));
-        }
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (page != refreshPage_) {
-        refreshPage_ = page;
-        refreshSince_ = now;
-    }
-    return now - refreshSince_ < hold;
-}
-
-void MainWindow::NodeClick(TreeNode* node) {
-    if (node == nullptr || RefreshHolds(node))
+void TreeNavigation::NodeClick(TreeNode* node) {
+    if (node == nullptr || window_.Display().RefreshHolds(node))
         return;
     try {
-        WriteSimple(NavTree::FullPath(node));
+        context_.ShowStatus(NavTree::FullPath(node));
         if (FoldKey(node->Tag()) != "void") {
-            CExplorerPricelist& catalog = catalogs_.Item(CatalogKeyOfNode(node->Key()));
+            CExplorerPricelist& catalog = context_.catalogs.Item(CatalogKeyOfNode(node->Key()));
             {
-                BusyPointer busy(*this);
-                DisplayDetail(node, ManageParameters(catalog, ""));
+                WindowContext::BusyPointer busy(context_);
+                window_.Display().DisplayDetail(node,
+                                                window_.Display().ManageParameters(catalog, ""));
             }
-            UpdateViewsMenu(&catalog, false);
+            window_.UpdateViewsMenu(&catalog, false);
         }
-        EnableButtons();
+        window_.EnableButtons();
     } catch (const std::exception& e) {
-        Diagnose("showing " + node->Key(), e);
+        context_.Diagnose("showing " + node->Key(), e);
     }
 }
 
-void MainWindow::MouseDown(TreeNode* node) {
-    dragStarted_ = false;
-    mouseNode_ = node == nullptr ? 0 : node->Id();
+void TreeNavigation::ClickNode(TreeNode* node) {
+    if (node == nullptr)
+        return;
+    context_.tree.Select(node);
+    NodeClick(node);
 }
 
-bool MainWindow::MouseMove(bool leftButton, bool ctrl) {
-    TreeNode* node = tree_.FindById(mouseNode_);
-    if (node == nullptr || RefreshHolds(node) || !leftButton || dragStarted_)
-        return false;
-    std::string tag = FoldKey(node->Tag());
-    if (tag == "void" || tag == "content")
-        return false;
-    {
-        BusyPointer busy(*this);
-        DisplayDetail(node, {});
-    }
-    dragStarted_ = true;
-    dragSpecial_ = ctrl;
-    return true;
+void TreeNavigation::ShowSynced(TreeNode* node, const ParamList& params) {
+    context_.tree.Select(node);
+    window_.Display().DisplayDetail(node, params);
+    context_.ShowShown(node);
 }
 
-TreeNode* MainWindow::SyncStart(const CExplorerPricelist& catalog) {
-    TreeNode* root = tree_.Find(catalog.Key());
+TreeNode* TreeNavigation::SyncStart(const CExplorerPricelist& catalog) {
+    TreeNode* root = context_.tree.Find(catalog.Key());
     if (root == nullptr) {
-        ShowMessage("Item not found.", MessageIcon::Information, "ORX Builder");
+        context_.ShowMessage("Item not found.", MessageIcon::Information, "ORX Builder");
         return nullptr;
     }
     Collapse(root);
     return root;
 }
 
-void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
-                          const std::string& paramText) {
-    ParamList params = ManageParameters(catalog, paramText);
+void TreeNavigation::SyncTree(CExplorerPricelist& catalog, const std::string& key,
+                              const std::string& paramText) {
+    ParamList params = window_.Display().ManageParameters(catalog, paramText);
     TreeNode* root = SyncStart(catalog);
     if (root == nullptr)
         return;
     if (FoldKey(key) == FoldKey(root->Key())) {
-        tree_.Select(root);
-        DisplayDetail(root, params);
-        ShowShown(root);
+        ShowSynced(root, params);
         return;
     }
     if (!ExpandNode(root))
@@ -277,27 +250,23 @@ void MainWindow::SyncTree(CExplorerPricelist& catalog, const std::string& key,
             continue;
         }
         if (FoldKey(current->Key()) == FoldKey(key)) {
-            tree_.Select(current);
-            DisplayDetail(current, params);
-            ShowShown(current);
+            ShowSynced(current, params);
             return;
         }
         if (!ExpandNode(current))
             return;
         if (current->ChildCount() == 0) {
             // The target is not there: show the nearest level that is.
-            tree_.Select(current);
-            DisplayDetail(current, params);
-            ShowShown(current);
+            ShowSynced(current, params);
             return;
         }
         current = current->FirstChild();
     }
 }
 
-void MainWindow::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
-                             const std::string& paramText) {
-    ParamList params = ManageParameters(catalog, paramText);
+void TreeNavigation::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
+                                 const std::string& paramText) {
+    ParamList params = window_.Display().ManageParameters(catalog, paramText);
     TreeNode* root = SyncStart(catalog);
     if (root == nullptr)
         return;
@@ -346,12 +315,10 @@ void MainWindow::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                 return;
         }
     }
-    if (TreeNode* node = tree_.FindById(autoSelect_))
+    if (TreeNode* node = context_.tree.FindById(autoSelect_))
         selected = node;
     if (selected != nullptr) {
-        tree_.Select(selected);
-        DisplayDetail(selected, params);
-        ShowShown(selected);
+        ShowSynced(selected, params);
     }
 }
 

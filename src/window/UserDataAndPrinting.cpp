@@ -1,4 +1,6 @@
 // User data: showing it through a user-data view, opening and saving parts of it; printing.
+#include "window/UserDataAndPrinting.h"
+
 #include "window/MainWindow.h"
 
 #include "catalog/IsTrue.h"
@@ -17,19 +19,20 @@ constexpr int64_t kMaxUserDataFile = 64 * 1024 * 1024;
 
 } // namespace
 
-std::string MainWindow::UserDataFilter(const std::string& name) {
+std::string UserDataAndPrinting::UserDataFilter(const std::string& name) {
     return (name.empty() ? std::string("User Data") : name) + " (*.xml)|*.xml|All Files (*.*)|*.*";
 }
 
-void MainWindow::DisplayUser(CExplorerPricelist& catalog, const CView& view,
-                             const std::string& paramText) {
+void UserDataAndPrinting::DisplayUser(CExplorerPricelist& catalog, const CView& view,
+                                      const std::string& paramText) {
     if (userWindow_ == nullptr || view.StyleSheets().empty())
         return;
     std::string html;
     try {
-        html = RunTransform(catalog.UserData().DocumentElement(), *view.StyleSheets().front(), {});
+        html = window_.Display().RunTransform(catalog.UserData().DocumentElement(),
+                                              *view.StyleSheets().front(), {});
     } catch (const std::exception& e) {
-        Diagnose("showing the user data in " + view.Name(), e);
+        context_.Diagnose("showing the user data in " + view.Name(), e);
         return;
     }
     int width = kUserWidth;
@@ -54,22 +57,22 @@ void MainWindow::DisplayUser(CExplorerPricelist& catalog, const CView& view,
         return;
     Browser* pane = nullptr;
     {
-        NestedLoop loop(*this); // the window's first use waits for its blank page
+        WindowContext::NestedLoop loop(context_); // the window's first use waits for its blank page
         pane = &userWindow_->Pane();
     }
     const std::string caption = pane->Title();
-    WriteBrowser(*pane, catalog, html);
+    window_.Display().WriteBrowser(*pane, catalog, html);
     userWindow_->Show(width, height, caption);
 }
 
-void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
+void UserDataAndPrinting::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
     FileDialogRequest request;
     request.title = "Open User Data";
     request.filter = UserDataFilter(catalog.OpenFilter());
     std::optional<std::string> path;
     {
-        NestedLoop loop(*this);
-        path = shell_.AskOpenPath(request);
+        WindowContext::NestedLoop loop(context_);
+        path = context_.shell.AskOpenPath(request);
     }
     if (!path)
         return;
@@ -86,18 +89,18 @@ void MainWindow::OpenUserData(CExplorerPricelist& catalog, Browser& browser) {
             xml.pop_back();
         browser.CallTbxOpen(xml);
     } catch (const std::exception& e) {
-        Diagnose("opening the user data " + *path, e);
+        context_.Diagnose("opening the user data " + *path, e);
     }
 }
 
-void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& name) {
+void UserDataAndPrinting::SaveUserData(CExplorerPricelist& catalog, const std::string& name) {
     FileDialogRequest request;
     request.title = "Save User Data";
     request.filter = UserDataFilter(catalog.SaveFilter());
     std::optional<std::string> path;
     {
-        NestedLoop loop(*this);
-        path = shell_.AskSavePath(request);
+        WindowContext::NestedLoop loop(context_);
+        path = context_.shell.AskSavePath(request);
     }
     if (!path)
         return;
@@ -106,19 +109,19 @@ void MainWindow::SaveUserData(CExplorerPricelist& catalog, const std::string& na
         element = catalog.UserData().SelectSingleNode("USER/" + name);
     } catch (const std::exception& e) {
         // A name that is no element name selects nothing: the file is left empty.
-        Diagnose("selecting the user data " + name, e);
+        context_.Diagnose("selecting the user data " + name, e);
     }
     try {
         WriteFileAtomically(*path, element != nullptr ? NodeXml(element) : "");
     } catch (const std::exception& e) {
-        Diagnose("saving the user data to " + *path, e);
+        context_.Diagnose("saving the user data to " + *path, e);
     }
 }
 
-void MainWindow::IPrint(Browser& browser) {
-    TreeNode* selected = tree_.Selected();
-    const std::string text = selected != nullptr ? selected->Text() : kTitle;
-    NestedLoop loop(*this); // the print dialog
+void UserDataAndPrinting::IPrint(Browser& browser) {
+    TreeNode* selected = context_.tree.Selected();
+    const std::string text = selected != nullptr ? selected->Text() : kWindowTitle;
+    WindowContext::NestedLoop loop(context_); // the print dialog
     browser.Print(text, text);
 }
 

@@ -1,4 +1,6 @@
 // The detail pane: rendering a node through the current view, parameters, and writing pages.
+#include "window/DetailDisplay.h"
+
 #include "window/MainWindow.h"
 
 #include "catalog/CatalogError.h"
@@ -28,17 +30,17 @@ std::string FailurePage(const std::string& catalogPath, const std::string& view,
 
 } // namespace
 
-void MainWindow::ClearDisplayState() {
+void DetailDisplay::ClearDisplayState() {
     lastNodeKey_.clear();
     lastParams_.clear();
     lastView_.clear();
     lastCatalogKey_.clear();
 }
 
-void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
+void DetailDisplay::DisplayDetail(TreeNode* node, const ParamList& params) {
     if (node == nullptr || FoldKey(node->Tag()) == "void") {
         ClearDisplayState();
-        shell_.ShowCaption(kTitle);
+        context_.shell.ShowCaption(kWindowTitle);
         NavToDefault();
         return;
     }
@@ -46,7 +48,7 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
     try {
         // The node's own catalog: the selected node's, as callers pass that node or one of
         // the same catalog.
-        CExplorerPricelist& catalog = catalogs_.Item(CatalogKeyOfNode(node->Key()));
+        CExplorerPricelist& catalog = context_.catalogs.Item(CatalogKeyOfNode(node->Key()));
         shown = &catalog;
         if (FoldKey(catalog.Key()) != FoldKey(lastCatalogKey_) ||
             FoldKey(catalog.CurrentView()) != FoldKey(lastView_)) {
@@ -60,8 +62,8 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
         lastNodeKey_ = node->Key();
         lastParams_ = params;
         ++displays_;
-        RecordShown(catalog, *node, params);
-        shell_.ShowCaption(node->Text() + " - " + kTitle);
+        window_.History().RecordShown(catalog, *node, params);
+        context_.shell.ShowCaption(node->Text() + " - " + kWindowTitle);
 
         if (UpperAscii(node->Tag()) == "CONTENT") {
             DisplayContentNode(catalog, node);
@@ -89,18 +91,18 @@ void MainWindow::DisplayDetail(TreeNode* node, const ParamList& params) {
             std::string id = std::to_string(NodeObjectId(level->Key()));
             objectPath = objectPath.empty() ? id : id + ":" + objectPath;
         }
-        WriteBrowser(detail_, catalog, output);
+        WriteBrowser(context_.detail, catalog, output);
         if (renderedKey != node->Key())
-            detail_.RunScript("if (window.showObject) showObject('" + objectPath + "');");
+            context_.detail.RunScript("if (window.showObject) showObject('" + objectPath + "');");
     } catch (const XsltError& e) {
-        detail_.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
+        context_.detail.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
     } catch (const std::exception& e) {
         // The pane keeps what it showed; the display state names the node asked for.
-        Diagnose("showing " + node->Key(), e);
+        context_.Diagnose("showing " + node->Key(), e);
     }
 }
 
-ParamList MainWindow::ManageParameters(CExplorerPricelist& catalog, const std::string& text) {
+ParamList DetailDisplay::ManageParameters(CExplorerPricelist& catalog, const std::string& text) {
     catalog.UpdateGlobals(text);
     ParamList result = catalog.Globals();
     for (std::string& local : LocalParameters(text))
@@ -108,16 +110,16 @@ ParamList MainWindow::ManageParameters(CExplorerPricelist& catalog, const std::s
     return result;
 }
 
-std::string MainWindow::RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
-                                     const ParamList& params) {
+std::string DetailDisplay::RunTransform(xmlNodePtr element, const XslTemplate& stylesheet,
+                                        const ParamList& params) {
     const XsltParams parameters = StylesheetParams(params);
     std::string output;
-    NestedLoop loop(*this);
-    shell_.RunBlocking([&] { output = stylesheet.Transform(element, parameters); });
+    WindowContext::NestedLoop loop(context_);
+    context_.shell.RunBlocking([&] { output = stylesheet.Transform(element, parameters); });
     return output;
 }
 
-void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node) {
+void DetailDisplay::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node) {
     const std::string* stored = catalog.ContentNodes().Find(node->Key());
     if (stored == nullptr)
         throw CatalogError("no content stored for " + node->Key());
@@ -129,7 +131,7 @@ void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node)
     if (support == nullptr)
         throw CatalogError("no support named " + AttributeText(content, "SRC"));
     if (IsTrue(GetAttribute(content, "STATIC"))) {
-        detail_.Navigate(support->FullPath(), &catalog);
+        context_.detail.Navigate(support->FullPath(), &catalog);
         return;
     }
     if (!support->XSL())
@@ -137,71 +139,53 @@ void MainWindow::DisplayContentNode(CExplorerPricelist& catalog, TreeNode* node)
     xmlNodePtr target = catalog.SingleNode(AttributeText(content, "NODE"));
     if (target == nullptr)
         throw CatalogError("the content's node is not in the catalog");
-    WriteBrowser(detail_, catalog, RunTransform(target, *support->XSL(), {}));
+    WriteBrowser(context_.detail, catalog, RunTransform(target, *support->XSL(), {}));
 }
 
-void MainWindow::CheckViewTree(CExplorerPricelist* catalog, const ParamList& params) {
-    if (catalog == nullptr)
-        return;
-    for (const std::string& entry : params) {
-        if (FoldKey(GlobalName(entry)) != "g_tree")
-            continue;
-        if (GlobalValue(entry) == "1") {
-            ManageParameters(*catalog, "g_Tree=1");
-            showtree();
-        } else {
-            ManageParameters(*catalog, "g_Tree=0");
-            hidetree();
-        }
-    }
-}
-
-void MainWindow::CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params) {
-    std::string text;
-    std::string path;
-    std::string tag;
-    for (const std::string& entry : params) {
-        std::string name = FoldKey(GlobalName(entry));
-        if (name == "saxtext")
-            text = GlobalValue(entry);
-        else if (name == "saxpath")
-            path = GlobalValue(entry);
-        else if (name == "saxtag")
-            tag = GlobalValue(entry);
-    }
-    if (text.empty() || path.empty() || tag.empty() || !saxLookup_)
-        return;
-    BusyPointer busy(*this);
-    saxLookup_(catalog, path, tag, text);
-}
-
-void MainWindow::ExecCommand(const std::string& command) {
+void DetailDisplay::ExecCommand(const std::string& command) {
     // The command comes from a link; quoting keeps it one argument whatever it holds.
-    detail_.RunScript("Command('" + ScriptStringBody(command) + "');");
+    context_.detail.RunScript("Command('" + ScriptStringBody(command) + "');");
 }
 
-void MainWindow::WriteBrowser(Browser& browser, CExplorerPricelist& catalog,
-                              const std::string& html) {
+void DetailDisplay::WriteBrowser(Browser& browser, CExplorerPricelist& catalog,
+                                 const std::string& html) {
     browser.Write(SubstitutePage(catalog, html), &catalog);
 }
 
-void MainWindow::NavToDefault() {
-    detail_.NavigateDefault();
-    NestedLoop loop(*this);
-    for (int poll = 0; poll < kDefaultPagePolls && detail_.Loading(); ++poll)
-        shell_.ProcessEvents();
+void DetailDisplay::NavToDefault() {
+    context_.detail.NavigateDefault();
+    WindowContext::NestedLoop loop(context_);
+    for (int poll = 0; poll < kDefaultPagePolls && context_.detail.Loading(); ++poll)
+        context_.shell.ProcessEvents();
 }
 
-bool MainWindow::IsRefreshPage(const Browser& browser) {
+bool DetailDisplay::RefreshHolds(const TreeNode* node) {
+    if (node == nullptr || !IsRefreshPage(context_.detail) ||
+        FoldKey(CatalogKeyOfNode(node->Key())) != FoldKey(lastCatalogKey_))
+        return false;
+    std::string page;
+    std::chrono::duration<double> hold = kRefreshHold;
+    for (const std::string& meta : context_.detail.MetaElements()) {
+        page += meta;
+        if (IsRefreshMeta(meta)) {
+            const double seconds = RefreshSeconds(meta).value_or(0.0);
+            hold = std::min(hold, std::chrono::duration<double>(seconds));
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (page != refreshPage_) {
+        refreshPage_ = page;
+        refreshSince_ = now;
+    }
+    return now - refreshSince_ < hold;
+}
+
+bool DetailDisplay::IsRefreshPage(const Browser& browser) {
     for (const std::string& meta : browser.MetaElements()) {
         if (IsRefreshMeta(meta))
             return true;
     }
     return false;
-}
-
-void MainWindow::WriteSimple(const std::string& text) {
-    shell_.ShowStatus(text);
 }
 
 } // namespace zv
