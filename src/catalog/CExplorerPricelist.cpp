@@ -1,6 +1,7 @@
 #include "catalog/CExplorerPricelist.h"
 
 #include "catalog/CatalogError.h"
+#include "catalog/CatalogLoader.h"
 #include "catalog/ContainerReader.h"
 #include "catalog/Globals.h"
 #include "catalog/IsTrue.h"
@@ -24,10 +25,6 @@ std::string SystemTempPath() {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-std::string UpperName(xmlNodePtr node) {
-    return UpperAscii(NodeName(node));
 }
 
 } // namespace
@@ -123,45 +120,8 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
         MakePrivateDirectory(supportDir_);
         ownsSupportDir_ = true;
 
-        bool ok = true;
-        extracted_.clear();
-        {
-            // The reader owns the file handle: it is closed on every way out of this block.
-            ContainerReader reader(path);
-            if (!ValidateHead(reader.ReadHead())) {
-                AddError("Invalid file header.");
-                return false;
-            }
-            auto control = NewParser();
-            if (!control->LoadXml(AnsiCodePage::Default().ToUtf8(reader.ReadControlBlock()))) {
-                AddError("Corrupted control file.");
-                return false;
-            }
-            if (!VersionAccepted(*control))
-                return false;
-            reader.ReadDirectory();
-
-            for (xmlNodePtr child : ChildElements(control->DocumentElement())) {
-                std::string name = UpperName(child);
-                if (name == "DATA")
-                    ok = HandleData(child, reader);
-                else if (name == "VIEWS")
-                    HandleViews(child, reader);
-                else if (name == "SUPPORT")
-                    HandleSupport(child, reader);
-                else if (name == "TOC")
-                    ok = HandleToc(child, reader);
-                else if (name == "SEARCH")
-                    ok = HandleSearch(child);
-                else if (name == "USERDATE")
-                    HandleUserDate(child);
-                else if (name == "HELP")
-                    HandleHelp(child);
-                if (!ok)
-                    return false;
-            }
-            extracted_.clear();
-        }
+        if (!CatalogLoader(*this).LoadContainer(path))
+            return false;
 
         xmlNodePtr root = dataFile_->DocumentElement();
         if (root == nullptr)
@@ -175,65 +135,17 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
         // What this load has written may be large: it goes now, not when the catalog does.
         RemoveTree(supportDir_);
         ownsSupportDir_ = false;
+        loadCause_ = e.what();
         AddError(kUnexpected);
         AddError(e.what());
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The person reads the load's message; the cause stays for the diagnostic.
+        loadCause_ = e.what();
         if (errorText_.empty())
             AddError(kUnexpected);
         return false;
     }
-}
-
-bool CExplorerPricelist::VersionAccepted(const XmlDocument& control) {
-    xmlNodePtr version = control.SelectSingleNode("/DATAFILE/VERSION");
-    if (version == nullptr)
-        return true;
-    std::string message = "This catalog requires a newer version of ORX Zavizedu.";
-    if (xmlNodePtr text = control.SelectSingleNode("/DATAFILE/VERSION_TEXT")) {
-        std::string custom = NodeText(text);
-        if (!custom.empty())
-            message = custom;
-    }
-    auto number = [version](const char* name) {
-        std::optional<std::string> value = GetAttribute(version, name);
-        std::optional<double> parsed = value ? NumericValue(*value) : std::nullopt;
-        return parsed.value_or(0.0);
-    };
-    double major = number("MAJOR");
-    bool refused =
-        major > kMajorVersion || (major == kMajorVersion && number("MINOR") > kMinorVersion);
-    if (refused)
-        AddError(message);
-    return !refused;
-}
-
-bool CExplorerPricelist::HandleSearch(xmlNodePtr search) {
-    if (!searchXml_->LoadXml(NodeXml(search))) {
-        AddError("Couldn't load Search Schema");
-        return false;
-    }
-    searchable_ = !searchXml_->SelectNodes("SEARCH/QUERY/*").empty();
-    return true;
-}
-
-void CExplorerPricelist::HandleUserDate(xmlNodePtr userDate) {
-    bool openSeen = false;
-    bool saveSeen = false;
-    for (xmlNodePtr child : ChildElements(userDate)) {
-        if (!openSeen && NodeName(child) == "OPENFILTER") {
-            openFilter_ = NodeText(child);
-            openSeen = true;
-        } else if (!saveSeen && NodeName(child) == "SAVEFILTER") {
-            saveFilter_ = NodeText(child);
-            saveSeen = true;
-        }
-    }
-}
-
-void CExplorerPricelist::HandleHelp(xmlNodePtr help) {
-    helpFile_ = AttributeText(help, "SRC");
-    helpLabel_ = AttributeText(help, "LABEL");
 }
 
 } // namespace zv

@@ -8,7 +8,6 @@
 #include "platform/XslTemplate.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +46,8 @@ class CExplorerPricelist {
     KeyedCollection<std::string>& ContentNodes() { return contentNodes_; }
     void StoreContent(const std::string& content, const std::string& key);
     const std::string& LoadError() const { return errorText_; }
+    // Why the last load failed unexpectedly, for a diagnostic (the person reads LoadError).
+    const std::string& LoadCause() const { return loadCause_; }
     const std::string& CurrentView() const { return currentView_; }
     void SetCurrentView(const std::string& name) { currentView_ = name; }
     const std::vector<std::string>& TreeImages() const { return treeImages_; }
@@ -99,22 +100,9 @@ class CExplorerPricelist {
     std::string TransformNode(xmlNodePtr node, const XslTemplate& stylesheet) const;
 
   private:
-    void LoadContainer(const std::string& path);
-    bool VersionAccepted(const XmlDocument& control);
-    bool HandleData(xmlNodePtr data, const ContainerReader& reader);
-    void HandleSupport(xmlNodePtr support, const ContainerReader& reader);
-    void HandleViews(xmlNodePtr views, const ContainerReader& reader);
-    void AddView(xmlNodePtr view, const ContainerReader& reader);
-    bool HandleToc(xmlNodePtr toc, const ContainerReader& reader);
-    bool HandleSearch(xmlNodePtr search);
-    void HandleUserDate(xmlNodePtr userDate);
-    void HandleHelp(xmlNodePtr help);
-    // Writes a block to `path` in the support directory. A block already written there
-    // during this load is hard-linked rather than unpacked again; a copy, when no link can be
-    // made, counts against the reader's budget like any other unpacking. Throws
-    // UnpackLimitError when the file would leave too little free space.
-    void ExtractBlock(const std::string& path, int32_t id, bool compressed,
-                      const ContainerReader& reader);
+    // The loading steps fill in what a load reads.
+    friend class CatalogLoader;
+
     std::shared_ptr<XslTemplate> ParseStylesheet(const std::string& text) const;
     // The object index of the data document, built on first use.
     ObjectIndex& Objects() const;
@@ -132,14 +120,6 @@ class CExplorerPricelist {
     std::vector<std::shared_ptr<XslTemplate>> treeXsls_;
     KeyedCollection<CSupport> supports_;
     std::vector<std::string> treeImages_;
-    // The files this load extracted, by block id and compression, with the file's identity so
-    // that one replaced since under the same name is not linked to.
-    struct ExtractedFile {
-        std::string path;
-        uint64_t device = 0;
-        uint64_t inode = 0;
-    };
-    std::map<std::pair<int32_t, bool>, ExtractedFile> extracted_;
     KeyedCollection<std::string> contentNodes_;
     std::string supportDir_;
     bool ownsSupportDir_ = false;
@@ -147,6 +127,7 @@ class CExplorerPricelist {
     std::string key_;
     std::string currentView_;
     std::string errorText_;
+    std::string loadCause_;
     std::vector<std::string> globals_;
     std::string openFilter_;
     std::string saveFilter_;

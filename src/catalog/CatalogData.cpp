@@ -29,14 +29,6 @@ std::string FirstCharacters(const std::string& text, size_t count) {
     return text.substr(0, i);
 }
 
-xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name) {
-    for (xmlNodePtr child : ChildElements(node)) {
-        if (NodeName(child) == name)
-            return child;
-    }
-    return nullptr;
-}
-
 bool HasObjectChild(xmlNodePtr node) {
     for (xmlNodePtr child : ChildElements(node)) {
         if (GetAttribute(child, "OBJECTID"))
@@ -55,56 +47,6 @@ std::string ChildLabel(xmlNodePtr child) {
 }
 
 } // namespace
-
-bool CExplorerPricelist::HandleData(xmlNodePtr data, const ContainerReader& reader) {
-    xmlNodePtr split = FirstChildNamed(data, "SPLIT");
-    xmlNodePtr rootElement = nullptr;
-    if (split == nullptr) {
-        rootElement = data->children;
-    } else {
-        tagName_ = AttributeText(split, "TAGNAME");
-        for (xmlNodePtr child : ChildElements(data)) {
-            std::optional<std::string> id = GetAttribute(child, "OBJECTID");
-            if (id &&
-                xmlXPathCastStringToNumber(reinterpret_cast<const xmlChar*>(id->c_str())) == 0) {
-                rootElement = child;
-                break;
-            }
-        }
-    }
-    if (rootElement == nullptr || rootElement->type != XML_ELEMENT_NODE)
-        throw CatalogError("no data root block");
-
-    std::string text = reader.ReadItemById(Int32Value(GetAttribute(rootElement, "ID")),
-                                           IsTrue(GetAttribute(rootElement, "COMPRESSED")));
-    objects_.reset();
-    if (!dataFile_->LoadXml(text)) {
-        AddError("The catalog data is corrupted and connot be loaded.");
-        return false;
-    }
-    if (split == nullptr)
-        return true;
-
-    // Each fragment is merged whole into the document: one block named by many fragments
-    // would multiply the document without the file growing.
-    std::unordered_set<int32_t> fragmentBlocks;
-    for (xmlNodePtr element : ChildElements(data)) {
-        if (NodeName(element) != "FRAGMENT")
-            continue;
-        bool compressed = IsTrue(GetAttribute(element, "COMPRESSED"));
-        int32_t blockId = Int32Value(GetAttribute(element, "ID"));
-        if (!fragmentBlocks.insert(blockId).second)
-            throw CatalogError("block " + std::to_string(blockId) + " named by two fragments");
-        ContainerReader::StoredBlock block = reader.ReadStoredBlock(blockId, compressed);
-        CFragment fragment;
-        fragment.SetObjectId(Int32Value(GetAttribute(element, "OBJECTID")));
-        fragment.SetCompressed(compressed);
-        fragment.SetUnCompressedLength(block.uncompressedLength);
-        fragment.SetData(std::move(block.bytes));
-        fragments_.push_back(std::move(fragment));
-    }
-    return true;
-}
 
 bool CExplorerPricelist::LoadAllFragments() {
     if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(tagName_.c_str()), 0) != 0)

@@ -204,6 +204,14 @@ std::string NodeXml(xmlNodePtr node) {
     return SaveToString([node](xmlSaveCtxtPtr ctxt) { xmlSaveTree(ctxt, node); });
 }
 
+xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name) {
+    for (xmlNodePtr child : ChildElements(node)) {
+        if (NodeName(child) == name)
+            return child;
+    }
+    return nullptr;
+}
+
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node) {
     std::vector<xmlNodePtr> children;
     if (node == nullptr)

@@ -71,6 +71,8 @@ std::string NodeXml(xmlNodePtr node);
 // `text` with &, < and " written as entity references: safe as element text and inside a
 // double-quoted attribute, of XML and of HTML.
 std::string EscapeMarkup(const std::string& text);
+// The first child element named exactly `name`, or null.
+xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name);
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
 // Drops the document-order numbers of a subtree newly placed in a document (numbers it may
 // carry from elsewhere would misorder it) and of the document element, so that the next

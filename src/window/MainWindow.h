@@ -115,6 +115,8 @@ class MainWindow {
     // Loads a catalog that is to replace the open ones; null (and the person told) when it
     // does not load.
     std::unique_ptr<CExplorerPricelist> LoadReplacement(const std::string& path);
+    // What made a load fail unexpectedly, as a trace: the person reads the load's message.
+    void DiagnoseLoad(const std::string& path, const CExplorerPricelist& catalog);
     // A catalog's load message: shown, or kept for the group's summary while a group opens.
     void ReportLoadProblem(const std::string& path, const std::string& text, MessageIcon icon,
                            const std::string& title);

@@ -86,6 +86,7 @@ std::unique_ptr<CExplorerPricelist> MainWindow::LoadReplacement(const std::strin
     try {
         if (catalog->Load(path, context_.tempDir))
             return catalog;
+        DiagnoseLoad(path, *catalog);
         const std::string& shownPath = catalog->Path().empty() ? path : catalog->Path();
         context_.ShowMessage("There were errors loading " + shownPath + kCrLf +
                                  catalog->LoadError(),
@@ -95,6 +96,11 @@ std::unique_ptr<CExplorerPricelist> MainWindow::LoadReplacement(const std::strin
                              MessageIcon::Critical);
     }
     return nullptr;
+}
+
+void MainWindow::DiagnoseLoad(const std::string& path, const CExplorerPricelist& catalog) {
+    if (!catalog.LoadCause().empty())
+        context_.shell.Diagnostic("loading " + path + ": " + catalog.LoadCause());
 }
 
 void MainWindow::ReportLoadProblem(const std::string& path, const std::string& text,
@@ -115,6 +121,8 @@ void MainWindow::AddPricelistFile(const std::string& path,
             context_.ShowStatus("Loading " + path);
             owned = std::make_unique<CExplorerPricelist>();
             loaded = owned->Load(path, context_.tempDir);
+            if (!loaded)
+                DiagnoseLoad(path, *owned);
         }
         CExplorerPricelist* catalog = owned.get();
         if (loaded) {

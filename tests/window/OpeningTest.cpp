@@ -250,5 +250,22 @@ TEST(CollectionTest, ItemRemoveAndPathRules) {
     EXPECT_TRUE(catalogs.GroupNamed());
 }
 
+TEST_F(OpeningTest, AnUnexpectedLoadFailureLeavesItsCauseAsADiagnostic) {
+    const std::string path = Catalog("nameless.tbe", kOutline,
+                                     "<VIEWS><VIEW DISPLAY=\"1\"><XSL ID=\"5\"/></VIEW></VIEWS>");
+    for (bool clearFirst : {true, false}) {
+        screen.diagnostics.clear();
+        screen.Take();
+        window.AddFile(path, clearFirst);
+        std::vector<std::string> messages = screen.Starting("message|");
+        ASSERT_EQ(messages.size(), 1u) << clearFirst;
+        EXPECT_NE(messages[0].find("An unexpected error occurred."), std::string::npos);
+        EXPECT_EQ(messages[0].find("view without a name"), std::string::npos)
+            << "the person reads the load's own message";
+        EXPECT_EQ(screen.diagnostics,
+                  std::vector<std::string>{"loading " + path + ": view without a name"});
+    }
+}
+
 } // namespace
 } // namespace zv::test
