@@ -3,7 +3,7 @@
 #include "app/SysAnimate32.h"
 #include "app/frmFind.h"
 #include "settings/CRegAPI.h"
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>

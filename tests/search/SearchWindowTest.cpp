@@ -1,7 +1,7 @@
 // The search window's logic over small catalogs opened in the main window's logic.
 #include "search/ResultOrder.h"
 #include "search/SearchQuery.h"
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
 

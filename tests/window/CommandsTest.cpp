@@ -1,6 +1,6 @@
 // Links in pages (TBX:// addresses), the pick list, views and the tree pane, group files,
 // user data and printing.
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "platform/Files.h"
 #include "window/UserWindow.h"

@@ -1,5 +1,5 @@
 // Copy, Copy Special and the text a node dragged out of the tree offers.
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 namespace zv::test {
 namespace {

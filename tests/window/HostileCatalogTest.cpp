@@ -1,7 +1,7 @@
 // Catalogs made to do harm, opened and shown as a person would: each ends in its expected
 // outcome (a message, or a page without what it reached for), nothing is written outside the
 // program's own directories, and the window stays usable.
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "platform/Files.h"
 

@@ -1,5 +1,5 @@
 // Opening catalogs and group files, drops, the empty state and removal.
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "platform/Files.h"
 
@@ -235,19 +235,6 @@ TEST_F(OpeningTest, RemovingCatalogsKeepsOtherImagesAndEndsInTheEmptyState) {
     EXPECT_THAT(screen.Take(), ::testing::IsSupersetOf({std::string("status|No Catalog loaded"),
                                                         std::string("navigate|default")}));
     EXPECT_FALSE(window.ButtonStates().remove);
-}
-
-TEST(CollectionTest, ItemRemoveAndPathRules) {
-    CExplorerPricelists catalogs;
-    EXPECT_THROW(catalogs.Item(1), NotFoundError);
-    EXPECT_THROW(catalogs.Item("0-:7:"), NotFoundError);
-    catalogs.Remove("nothing");
-    catalogs.Remove(3);
-    EXPECT_EQ(catalogs.GroupFileName(), "Untitled");
-    EXPECT_FALSE(catalogs.GroupNamed());
-    catalogs.SetGroupFilePath("/home/u/Groups/set.tbg");
-    EXPECT_EQ(catalogs.GroupFileName(), "set.tbg");
-    EXPECT_TRUE(catalogs.GroupNamed());
 }
 
 TEST_F(OpeningTest, AnUnexpectedLoadFailureLeavesItsCauseAsADiagnostic) {

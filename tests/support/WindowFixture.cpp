@@ -1,4 +1,4 @@
-#include "window/WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "view/PageText.h"
 
