@@ -13,6 +13,7 @@ ROOTENV   := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
 PACKAGES := cmake g++ pkg-config make \
             qt6-base-dev qt6-webengine-dev qt6-pdf-dev libqpdf-dev libcups2-dev \
             libxml2-dev libxslt1-dev zlib1g-dev libicu-dev duktape-dev libchm-dev fp-utils-3.2.2 \
+            nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme
 

@@ -1,6 +1,5 @@
 // zavizedu-cli info: load catalogs and describe what each load produced.
 #include "catalog/CExplorerPricelist.h"
-#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FileDigest.h"
 #include "cli/Json.h"
@@ -13,26 +12,21 @@
 namespace zv::cli {
 namespace {
 
-void AddDigest(JsonObject& object, const std::optional<FileDigest>& digest) {
-    if (digest) {
-        object.Add("size", static_cast<long long>(digest->size)).Add("sha256", digest->sha256);
-    } else {
-        object.AddNull("size").AddNull("sha256");
-    }
+void AddDigest(Json& object, const std::optional<FileDigest>& digest) {
+    object["size"] = digest ? Json(digest->size) : Json(nullptr);
+    object["sha256"] = digest ? Json(digest->sha256) : Json(nullptr);
 }
 
-std::string ViewsJson(const CExplorerPricelist& catalog) {
-    std::vector<std::string> views;
+Json ViewsJson(const CExplorerPricelist& catalog) {
+    Json views = Json::array();
     for (const auto& [name, view] : catalog.Views()) {
-        views.push_back(JsonObject()
-                            .Add("name", view.Name())
-                            .Add("display", view.Display())
-                            .Add("default", view.DefaultDisplay())
-                            .Add("user", view.UserData())
-                            .Add("stylesheets", static_cast<int>(view.StyleSheets().size()))
-                            .Text());
+        views.push_back({{"name", view.Name()},
+                         {"display", view.Display()},
+                         {"default", view.DefaultDisplay()},
+                         {"user", view.UserData()},
+                         {"stylesheets", view.StyleSheets().size()}});
     }
-    return JsonArray(views);
+    return views;
 }
 
 // The view that opening the catalog makes current: the first one marked default.
@@ -44,34 +38,32 @@ std::string OpeningView(const CExplorerPricelist& catalog) {
     return {};
 }
 
-std::string SupportsJson(const CExplorerPricelist& catalog) {
-    std::vector<std::string> supports;
+Json SupportsJson(const CExplorerPricelist& catalog) {
+    Json supports = Json::array();
     for (const auto& [key, support] : catalog.Supports()) {
-        JsonObject object;
-        object.Add("key", support.Key())
-            .Add("type", support.TypeName())
-            .Add("hasStylesheet", support.XSL() != nullptr);
+        Json object = {{"key", support.Key()},
+                       {"type", support.TypeName()},
+                       {"hasStylesheet", support.XSL() != nullptr}};
         if (support.FullPath().empty()) {
-            object.AddNull("file");
+            object["file"] = nullptr;
             AddDigest(object, std::nullopt);
         } else {
-            object.Add("file", support.FullPath());
+            object["file"] = support.FullPath();
             AddDigest(object, DigestOf(support.FullPath()));
         }
-        supports.push_back(object.Text());
+        supports.push_back(std::move(object));
     }
-    return JsonArray(supports);
+    return supports;
 }
 
-std::string TreeImagesJson(const CExplorerPricelist& catalog) {
-    std::vector<std::string> images;
+Json TreeImagesJson(const CExplorerPricelist& catalog) {
+    Json images = Json::array();
     for (const std::string& name : catalog.TreeImages()) {
-        JsonObject object;
-        object.Add("name", name);
+        Json object = {{"name", name}};
         AddDigest(object, DigestOf(catalog.SupportFilePath(name)));
-        images.push_back(object.Text());
+        images.push_back(std::move(object));
     }
-    return JsonArray(images);
+    return images;
 }
 
 long long ObjectCount(const CExplorerPricelist& catalog) {
@@ -86,48 +78,68 @@ std::vector<std::string> ErrorList(const std::string& errorText) {
     return SplitText(errorText, "\r\n");
 }
 
-} // namespace
+struct InfoOptions {
+    std::vector<std::string> catalogs;
+    std::optional<std::string> globals;
+};
 
-int RunInfo(const std::vector<std::string>& args) {
-    Arguments arguments(args, {"--globals"}, {});
-    if (arguments.Positional().empty())
-        throw UsageError("info needs at least one catalog");
-    std::optional<std::string> globals = arguments.Value("--globals");
-
+int RunInfo(const InfoOptions& options) {
     PrivateTempDir tempDir;
     // Kept until the end, as a viewer keeps them open; each removes its directory when it goes.
     std::vector<std::unique_ptr<CExplorerPricelist>> catalogs;
     int status = 0;
-    for (const std::string& path : arguments.Positional()) {
+    for (const std::string& path : options.catalogs) {
         auto catalog = std::make_unique<CExplorerPricelist>();
         bool loaded = catalog->Load(path, tempDir.Path());
         if (!loaded)
             status = 1;
-        if (globals)
-            catalog->UpdateGlobals(*globals);
-        std::cout << JsonObject()
-                         .Add("loaded", loaded)
-                         .Add("errors", ErrorList(catalog->LoadError()))
-                         .Add("key", catalog->Key())
-                         .Add("path", catalog->Path())
-                         .Add("supportDir", catalog->SupportDir())
-                         .AddRaw("views", ViewsJson(*catalog))
-                         .Add("currentView", OpeningView(*catalog))
-                         .AddRaw("supports", SupportsJson(*catalog))
-                         .AddRaw("treeImages", TreeImagesJson(*catalog))
-                         .Add("searchable", catalog->Searchable())
-                         .Add("helpFile", catalog->HelpFile())
-                         .Add("helpLabel", catalog->HelpLabel())
-                         .Add("openFilter", catalog->OpenFilter())
-                         .Add("saveFilter", catalog->SaveFilter())
-                         .Add("globals", catalog->Globals())
-                         .Add("fragments", static_cast<int>(catalog->Fragments().size()))
-                         .Add("objects", ObjectCount(*catalog))
-                         .Text()
-                  << std::endl;
+        if (options.globals)
+            catalog->UpdateGlobals(*options.globals);
+        const Json description = {
+            {"loaded", loaded},
+            {"errors", ErrorList(catalog->LoadError())},
+            {"key", catalog->Key()},
+            {"path", catalog->Path()},
+            {"supportDir", catalog->SupportDir()},
+            {"views", ViewsJson(*catalog)},
+            {"currentView", OpeningView(*catalog)},
+            {"supports", SupportsJson(*catalog)},
+            {"treeImages", TreeImagesJson(*catalog)},
+            {"searchable", catalog->Searchable()},
+            {"helpFile", catalog->HelpFile()},
+            {"helpLabel", catalog->HelpLabel()},
+            {"openFilter", catalog->OpenFilter()},
+            {"saveFilter", catalog->SaveFilter()},
+            {"globals", catalog->Globals()},
+            {"fragments", catalog->Fragments().size()},
+            {"objects", ObjectCount(*catalog)},
+        };
+        std::cout << JsonText(description) << std::endl;
         catalogs.push_back(std::move(catalog));
     }
     return status;
+}
+
+} // namespace
+
+Command AddInfo(CLI::App& tool) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* line =
+        tool.add_subcommand("info", "Load catalogs and print one JSON line describing each");
+    line->add_option("CATALOG", options->catalogs, "Catalog files (.tbe), in load order")
+        ->required()
+        ->type_name("FILE");
+    AddOptional(*line, "--globals", options->globals,
+                "Handed to each catalog's global parameters after loading");
+    line->footer(CommandFooter(
+        "Loads the catalogs one after another in one process, as one run of the viewer would "
+        "(each gets the next load tag and its own support directory), and prints one JSON "
+        "object a line per catalog: load result, errors, key, path, support directory, views, "
+        "supports with sizes and SHA-256, tree images, search, help, filters, globals, "
+        "fragment and object counts. The support directories are removed before the tool "
+        "exits.",
+        "every catalog loaded", "a catalog failed to load (its JSON is printed all the same)"));
+    return {line, [options] { return RunInfo(*options); }};
 }
 
 } // namespace zv::cli

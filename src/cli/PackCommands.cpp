@@ -1,33 +1,75 @@
 // zavizedu-cli pack, unpack and packside: build catalogs and side-data files.
 #include "catalog/Packer.h"
-#include "cli/Arguments.h"
 #include "cli/Commands.h"
 
+#include <memory>
+
 namespace zv::cli {
+namespace {
 
-int RunPack(const std::vector<std::string>& args) {
-    Arguments arguments(args, {}, {"--compress-control"});
-    if (arguments.Positional().size() != 2)
-        throw UsageError("pack needs SOURCE_DIR and OUT.tbe");
-    Pack(arguments.Positional()[0], arguments.Positional()[1],
-         arguments.Flag("--compress-control"));
-    return 0;
+struct TwoPaths {
+    std::string from;
+    std::string to;
+};
+
+// A command of two required paths, source first.
+CLI::App* AddTwoPaths(CLI::App& tool, const char* name, const std::string& summary, TwoPaths& paths,
+                      const char* from, const std::string& fromHelp, const char* to,
+                      const std::string& toHelp) {
+    CLI::App* line = tool.add_subcommand(name, summary);
+    line->add_option(from, paths.from, fromHelp)->required()->type_name("PATH");
+    line->add_option(to, paths.to, toHelp)->required()->type_name("PATH");
+    return line;
 }
 
-int RunUnpack(const std::vector<std::string>& args) {
-    Arguments arguments(args, {}, {});
-    if (arguments.Positional().size() != 2)
-        throw UsageError("unpack needs CATALOG and OUT_DIR");
-    Unpack(arguments.Positional()[0], arguments.Positional()[1]);
-    return 0;
+} // namespace
+
+Command AddPack(CLI::App& tool) {
+    auto paths = std::make_shared<TwoPaths>();
+    auto compressControl = std::make_shared<bool>(false);
+    CLI::App* line = AddTwoPaths(
+        tool, "pack", "Build a catalog from a folder (the reverse of unpack)", *paths, "SOURCE_DIR",
+        "Folder holding control.xml and the files it names", "OUT.tbe", "Catalog file to write");
+    line->add_flag("--compress-control", *compressControl, "Compress the control block");
+    line->footer(CommandFooter(
+        "SOURCE_DIR holds control.xml, the control document in which every element that "
+        "names a block carries FILE=\"relative path\" instead of ID. pack numbers the blocks, "
+        "compresses those whose element says COMPRESSED is true, and writes the header, the "
+        "control block and the directory.",
+        "the catalog was written"));
+    return {line, [paths, compressControl] {
+                Pack(paths->from, paths->to, *compressControl);
+                return 0;
+            }};
 }
 
-int RunPackSide(const std::vector<std::string>& args) {
-    Arguments arguments(args, {}, {});
-    if (arguments.Positional().size() != 2)
-        throw UsageError("packside needs XML and OUT.tbr");
-    PackSideData(arguments.Positional()[0], arguments.Positional()[1]);
-    return 0;
+Command AddUnpack(CLI::App& tool) {
+    auto paths = std::make_shared<TwoPaths>();
+    CLI::App* line =
+        AddTwoPaths(tool, "unpack", "Write a catalog out as a folder that pack reads", *paths,
+                    "CATALOG", "Catalog file (.tbe)", "OUT_DIR", "Folder to write");
+    line->footer(CommandFooter("Writes control.xml, with FILE=\"relative path\" in place of "
+                               "each block's ID, and the blocks as files; pack of the folder "
+                               "gives an equivalent catalog.",
+                               "the folder was written"));
+    return {line, [paths] {
+                Unpack(paths->from, paths->to);
+                return 0;
+            }};
+}
+
+Command AddPackSide(CLI::App& tool) {
+    auto paths = std::make_shared<TwoPaths>();
+    CLI::App* line =
+        AddTwoPaths(tool, "packside", "Compress an XML file into a side-data file (.tbr)", *paths,
+                    "XML", "XML file to compress", "OUT.tbr", "Side-data file to write");
+    line->footer(CommandFooter("The .tbr is what a page link's SAXPATH reads in place of the "
+                               "XML beside the catalog.",
+                               "the file was written"));
+    return {line, [paths] {
+                PackSideData(paths->from, paths->to);
+                return 0;
+            }};
 }
 
 } // namespace zv::cli

@@ -12,23 +12,23 @@ ScriptBrowser::ScriptBrowser(ScriptEvents& events, std::string pane)
 void ScriptBrowser::Write(const std::string& html, CExplorerPricelist*) {
     kind_ = PageKind::Html;
     page_ = html;
-    events_.Print(ScriptEvents::Event("write").Add("pane", pane_).Add("html", html));
+    events_.Print({{"event", "write"}, {"pane", pane_}, {"html", html}});
 }
 
 void ScriptBrowser::Navigate(const std::string& url, CExplorerPricelist*) {
     kind_ = PageKind::Url;
     page_ = url;
-    events_.Print(ScriptEvents::Event("navigate").Add("pane", pane_).Add("url", url));
+    events_.Print({{"event", "navigate"}, {"pane", pane_}, {"url", url}});
 }
 
 void ScriptBrowser::NavigateDefault() {
     kind_ = PageKind::Default;
     page_.clear();
-    events_.Print(ScriptEvents::Event("navigate").Add("pane", pane_).Add("url", "default"));
+    events_.Print({{"event", "navigate"}, {"pane", pane_}, {"url", "default"}});
 }
 
 void ScriptBrowser::RunScript(const std::string& code) {
-    events_.Print(ScriptEvents::Event("script").Add("pane", pane_).Add("code", code));
+    events_.Print({{"event", "script"}, {"pane", pane_}, {"code", code}});
 }
 
 std::vector<std::string> ScriptBrowser::MetaElements() const {
@@ -59,27 +59,26 @@ std::string ScriptBrowser::Title() const {
 }
 
 void ScriptBrowser::CallTbxOpen(const std::string& xml) {
-    RunScript("tbxOpen(" + JsonString(xml) + ");");
+    RunScript("tbxOpen(" + JsonText(xml) + ");");
 }
 
 void ScriptBrowser::Print(const std::string& header, const std::string& footer) {
-    events_.Print(ScriptEvents::Event("print")
-                      .Add("pane", pane_)
-                      .Add("header", header)
-                      .Add("footer", footer));
+    events_.Print({{"event", "print"}, {"pane", pane_}, {"header", header}, {"footer", footer}});
 }
 
 void ScriptBrowser::PrintPage() const {
-    JsonObject event = ScriptEvents::Event("page");
+    Json event = {{"event", "page"}};
     switch (kind_) {
     case PageKind::Default:
-        event.Add("kind", "default");
+        event["kind"] = "default";
         break;
     case PageKind::Html:
-        event.Add("kind", "html").Add("html", page_);
+        event["kind"] = "html";
+        event["html"] = page_;
         break;
     case PageKind::Url:
-        event.Add("kind", "url").Add("url", page_);
+        event["kind"] = "url";
+        event["url"] = page_;
         break;
     }
     events_.Print(event);

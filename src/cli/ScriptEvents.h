@@ -7,13 +7,12 @@
 namespace zv::cli {
 
 // Where a script session prints its events: one JSON object a line, flushed at once so
-// that a reader sees each effect as it happens.
+// that a reader sees each effect as it happens. Every event's first field is "event".
 class ScriptEvents {
   public:
     explicit ScriptEvents(std::ostream& out) : out_(out) {}
 
-    void Print(const JsonObject& event) { out_ << event.Text() << '\n' << std::flush; }
-    static JsonObject Event(const char* name) { return std::move(JsonObject().Add("event", name)); }
+    void Print(const Json& event) { out_ << JsonText(event) << '\n' << std::flush; }
 
   private:
     std::ostream& out_;

@@ -22,15 +22,13 @@ std::optional<size_t> Index(const std::string& text) {
     return index;
 }
 
-std::string RowJson(const SearchRow& row) {
-    return JsonObject().Add("key", row.key).Add("tag", row.tag).Add("columns", row.columns).Text();
-}
-
-std::string RowsJson(const SearchWindow& find) {
-    std::vector<std::string> rows;
-    for (size_t position = 0; position < find.DisplayOrder().size(); ++position)
-        rows.push_back(RowJson(find.DisplayRow(position)));
-    return JsonArray(rows);
+Json RowsJson(const SearchWindow& find) {
+    Json rows = Json::array();
+    for (size_t position = 0; position < find.DisplayOrder().size(); ++position) {
+        const SearchRow& row = find.DisplayRow(position);
+        rows.push_back({{"key", row.key}, {"tag", row.tag}, {"columns", row.columns}});
+    }
+    return rows;
 }
 
 std::string TrimLineEnd(std::string line) {
@@ -41,10 +39,8 @@ std::string TrimLineEnd(std::string line) {
 
 } // namespace
 
-JsonObject FindResults(const SearchWindow& find, int32_t count) {
-    return std::move(ScriptEvents::Event("results")
-                         .Add("count", static_cast<long long>(count))
-                         .AddRaw("rows", RowsJson(find)));
+Json FindResults(const SearchWindow& find, int32_t count) {
+    return {{"event", "results"}, {"count", count}, {"rows", RowsJson(find)}};
 }
 
 ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
@@ -58,7 +54,7 @@ ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
 }
 
 void ScriptSession::Error(const std::string& text) {
-    events_.Print(ScriptEvents::Event("error").Add("text", text));
+    events_.Print({{"event", "error"}, {"text", text}});
 }
 
 TreeNode* ScriptSession::NodeOrError(const std::string& key) {
@@ -209,7 +205,7 @@ void ScriptSession::Drag(const std::string& argument) {
     window_.Copy().MouseDown(node);
     // The text the drag offers, reported as the text a drop would receive.
     const bool dragged = window_.Copy().DragOut(true, ctrl, [this](const std::string& text) {
-        events_.Print(ScriptEvents::Event("clipboard").Add("text", text));
+        events_.Print({{"event", "clipboard"}, {"text", text}});
     });
     if (!dragged)
         Error("the node cannot be dragged");
@@ -246,7 +242,7 @@ void ScriptSession::ReplaceUserData(const std::string& xml) {
 void ScriptSession::DumpUser() {
     CExplorerPricelist* catalog = CurrentCatalogOrError();
     if (catalog != nullptr)
-        events_.Print(ScriptEvents::Event("user").Add("xml", catalog->UserData().Xml()));
+        events_.Print({{"event", "user"}, {"xml", catalog->UserData().Xml()}});
 }
 
 void ScriptSession::FollowLink(const std::string& text) {
@@ -350,28 +346,28 @@ void ScriptSession::DumpFind() {
     SearchWindow* find = FindOrError();
     if (find == nullptr)
         return;
-    events_.Print(ScriptEvents::Event("find")
-                      .Add("attributes", find->Attributes())
-                      .Add("selectedAttribute", find->AttributeText())
-                      .Add("comparison", find->Comparison())
-                      .Add("columns", find->Columns())
-                      .Add("findNowEnabled", find->FindNowEnabled())
-                      .Add("stopEnabled", find->StopEnabled())
-                      .Add("status", find->Status())
-                      .AddRaw("rows", RowsJson(*find)));
+    events_.Print({{"event", "find"},
+                   {"attributes", find->Attributes()},
+                   {"selectedAttribute", find->AttributeText()},
+                   {"comparison", find->Comparison()},
+                   {"columns", find->Columns()},
+                   {"findNowEnabled", find->FindNowEnabled()},
+                   {"stopEnabled", find->StopEnabled()},
+                   {"status", find->Status()},
+                   {"rows", RowsJson(*find)}});
 }
 
 void ScriptSession::DumpTree() {
     std::function<void(TreeNode*, int)> print = [&](TreeNode* node, int depth) {
-        events_.Print(ScriptEvents::Event("node")
-                          .Add("depth", depth)
-                          .Add("key", node->Key())
-                          .Add("text", node->Text())
-                          .Add("tag", node->Tag())
-                          .Add("image", node->Image())
-                          .Add("expandedImage", node->ExpandedImage())
-                          .Add("expanded", node->Expanded())
-                          .Add("selected", window_.Tree().Selected() == node));
+        events_.Print({{"event", "node"},
+                       {"depth", depth},
+                       {"key", node->Key()},
+                       {"text", node->Text()},
+                       {"tag", node->Tag()},
+                       {"image", node->Image()},
+                       {"expandedImage", node->ExpandedImage()},
+                       {"expanded", node->Expanded()},
+                       {"selected", window_.Tree().Selected() == node}});
         for (size_t row = 0; row < node->ChildCount(); ++row)
             print(node->Child(row), depth + 1);
     };
@@ -381,43 +377,36 @@ void ScriptSession::DumpTree() {
 }
 
 void ScriptSession::DumpState() {
-    std::vector<std::string> menu;
-    for (const MainWindow::MenuItem& item : window_.ViewsMenu()) {
-        menu.push_back(JsonObject()
-                           .Add("caption", item.caption)
-                           .Add("checked", item.checked)
-                           .Add("visible", item.visible)
-                           .Text());
-    }
+    Json menu = Json::array();
+    for (const MainWindow::MenuItem& item : window_.ViewsMenu())
+        menu.push_back(
+            {{"caption", item.caption}, {"checked", item.checked}, {"visible", item.visible}});
     const MainWindow::Buttons& buttons = window_.ButtonStates();
-    JsonObject enabled;
-    enabled.Add("save", buttons.save)
-        .Add("saveAs", buttons.saveAs)
-        .Add("print", buttons.print)
-        .Add("remove", buttons.remove)
-        .Add("copy", buttons.copy)
-        .Add("copySpecial", buttons.copySpecial)
-        .Add("find", buttons.find);
-    std::vector<std::string> catalogs;
+    Json catalogs = Json::array();
     for (const auto& entry : window_.Catalogs()) {
         const CExplorerPricelist& catalog = *entry.second;
-        catalogs.push_back(JsonObject()
-                               .Add("key", catalog.Key())
-                               .Add("path", catalog.Path())
-                               .Add("currentView", catalog.CurrentView())
-                               .Add("globals", catalog.Globals())
-                               .Text());
+        catalogs.push_back({{"key", catalog.Key()},
+                            {"path", catalog.Path()},
+                            {"currentView", catalog.CurrentView()},
+                            {"globals", catalog.Globals()}});
     }
-    events_.Print(ScriptEvents::Event("state")
-                      .Add("lastNodeKey", window_.Display().LastNodeKey())
-                      .Add("lastParams", window_.Display().LastParams())
-                      .Add("lastView", window_.Display().LastView())
-                      .Add("lastCatalogKey", window_.Display().LastCatalogKey())
-                      .Add("treeVisible", window_.TreeVisible())
-                      .AddRaw("viewsMenu", JsonArray(menu))
-                      .AddRaw("enabled", enabled.Text())
-                      .Add("lastPath", window_.LastPath())
-                      .AddRaw("catalogs", JsonArray(catalogs)));
+    events_.Print({{"event", "state"},
+                   {"lastNodeKey", window_.Display().LastNodeKey()},
+                   {"lastParams", window_.Display().LastParams()},
+                   {"lastView", window_.Display().LastView()},
+                   {"lastCatalogKey", window_.Display().LastCatalogKey()},
+                   {"treeVisible", window_.TreeVisible()},
+                   {"viewsMenu", menu},
+                   {"enabled",
+                    {{"save", buttons.save},
+                     {"saveAs", buttons.saveAs},
+                     {"print", buttons.print},
+                     {"remove", buttons.remove},
+                     {"copy", buttons.copy},
+                     {"copySpecial", buttons.copySpecial},
+                     {"find", buttons.find}}},
+                   {"lastPath", window_.LastPath()},
+                   {"catalogs", catalogs}});
 }
 
 } // namespace zv::cli

@@ -15,7 +15,7 @@
 namespace zv::cli {
 
 // The `results` event: the rows the search window lists, in display order.
-JsonObject FindResults(const SearchWindow& find, int32_t count);
+Json FindResults(const SearchWindow& find, int32_t count);
 
 // A viewer session without a screen: the main window's logic driven by script lines, every
 // effect printed as JSON.

@@ -34,10 +34,8 @@ std::optional<std::optional<std::string>> ScriptShell::TakeAnswer() {
 
 MessageAnswer ScriptShell::ShowMessage(const std::string& text, MessageButtons buttons,
                                        MessageIcon icon, const std::string& title) {
-    events_.Print(ScriptEvents::Event("message")
-                      .Add("title", title)
-                      .Add("text", text)
-                      .Add("icon", IconName(icon)));
+    events_.Print(
+        {{"event", "message"}, {"title", title}, {"text", text}, {"icon", IconName(icon)}});
     std::optional<std::optional<std::string>> answer = TakeAnswer();
     if (buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
@@ -48,10 +46,10 @@ MessageAnswer ScriptShell::ShowMessage(const std::string& text, MessageButtons b
 
 std::optional<std::string> ScriptShell::AskPath(const char* kind,
                                                 const FileDialogRequest& request) {
-    events_.Print(ScriptEvents::Event("dialog")
-                      .Add("kind", kind)
-                      .Add("title", request.title)
-                      .Add("filter", request.filter));
+    events_.Print({{"event", "dialog"},
+                   {"kind", kind},
+                   {"title", request.title},
+                   {"filter", request.filter}});
     std::optional<std::optional<std::string>> answer = TakeAnswer();
     if (!answer)
         return std::nullopt;
@@ -67,15 +65,15 @@ std::optional<std::string> ScriptShell::AskSavePath(const FileDialogRequest& req
 }
 
 void ScriptShell::ShowStatus(const std::string& text) {
-    events_.Print(ScriptEvents::Event("status").Add("text", text));
+    events_.Print({{"event", "status"}, {"text", text}});
 }
 
 void ScriptShell::ShowCaption(const std::string& text) {
-    events_.Print(ScriptEvents::Event("title").Add("text", text));
+    events_.Print({{"event", "title"}, {"text", text}});
 }
 
 void ScriptShell::Diagnostic(const std::string& text) {
-    events_.Print(ScriptEvents::Event("diagnostic").Add("text", text));
+    events_.Print({{"event", "diagnostic"}, {"text", text}});
 }
 
 void ScriptShell::StartMiscTimer(int milliseconds) {
@@ -91,20 +89,15 @@ bool ScriptShell::Wait(long long milliseconds) {
 }
 
 void ScriptShell::SetClipboardText(const std::string& text) {
-    events_.Print(ScriptEvents::Event("clipboard").Add("text", text));
+    events_.Print({{"event", "clipboard"}, {"text", text}});
 }
 
 void ScriptShell::ShowPickList(const std::vector<PickEntry>& entries,
                                const std::function<void(size_t)>& choose) {
-    std::vector<std::string> list;
-    for (const PickEntry& entry : entries) {
-        list.push_back(JsonObject()
-                           .Add("key", entry.key)
-                           .Add("text", entry.text)
-                           .Add("tag", entry.tag)
-                           .Text());
-    }
-    events_.Print(ScriptEvents::Event("picklist").AddRaw("entries", JsonArray(list)));
+    Json list = Json::array();
+    for (const PickEntry& entry : entries)
+        list.push_back({{"key", entry.key}, {"text", entry.text}, {"tag", entry.tag}});
+    events_.Print({{"event", "picklist"}, {"entries", list}});
     // Queued entry numbers are clicks in the list while it is shown; a cancel closes it.
     while (!answers_.empty()) {
         const std::optional<std::string>& answer = answers_.front();

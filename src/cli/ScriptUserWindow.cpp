@@ -11,12 +11,12 @@ Browser& ScriptUserWindow::Pane() {
 }
 
 void ScriptUserWindow::Show(int width, int height, const std::string& caption) {
-    events_.Print(ScriptEvents::Event("window")
-                      .Add("name", "frmUser")
-                      .Add("shown", true)
-                      .Add("width", width)
-                      .Add("height", height)
-                      .Add("caption", caption));
+    events_.Print({{"event", "window"},
+                   {"name", "frmUser"},
+                   {"shown", true},
+                   {"width", width},
+                   {"height", height},
+                   {"caption", caption}});
 }
 
 } // namespace zv::cli

@@ -1,5 +1,4 @@
 // zavizedu-cli search: open catalogs and run one search as the search window does.
-#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/ScriptSession.h"
 #include "platform/PrivateTempDir.h"
@@ -21,47 +20,75 @@ class QuietFindScreen : public FindHost {
     void SyncTreeDom(CExplorerPricelist&, xmlNodePtr, const std::string&) override {}
 };
 
-} // namespace
+struct SearchOptions {
+    std::vector<std::string> catalogs;
+    std::string attribute;
+    std::string comparison;
+    std::string text;
+    std::optional<std::string> globals;
+};
 
-int RunSearch(const std::vector<std::string>& args) {
-    Arguments arguments(args, {"--attribute", "--comparison", "--text", "--globals"}, {});
-    if (arguments.Positional().empty())
-        throw UsageError("search needs at least one catalog");
-    std::optional<std::string> attribute = arguments.Value("--attribute");
-    std::optional<std::string> comparison = arguments.Value("--comparison");
-    std::optional<std::string> text = arguments.Value("--text");
-    if (!attribute || !comparison || !text)
-        throw UsageError("search needs --attribute, --comparison and --text");
-    if (text->empty())
+int RunSearch(const SearchOptions& options) {
+    if (options.text.empty())
         throw UsageError("search needs a text to find");
-    std::optional<std::string> globals = arguments.Value("--globals");
 
     PrivateTempDir tempDir;
     CExplorerPricelists catalogs;
-    for (const std::string& path : arguments.Positional()) {
+    for (const std::string& path : options.catalogs) {
         auto catalog = std::make_unique<CExplorerPricelist>();
         if (!catalog->Load(path, tempDir.Path())) {
             std::cerr << "zavizedu-cli: " << path << ": " << catalog->LoadError() << '\n';
             return 1;
         }
-        if (globals)
-            catalog->UpdateGlobals(*globals);
+        if (options.globals)
+            catalog->UpdateGlobals(*options.globals);
         catalogs.Add(std::move(catalog));
     }
 
     QuietFindScreen screen;
     SearchWindow find(catalogs, screen);
     find.Load();
-    if (!find.SelectComparison(*comparison))
-        throw UsageError("unknown comparison: " + *comparison);
-    if (!find.SelectAttribute(*attribute)) {
-        std::cerr << "zavizedu-cli: no catalog offers the attribute '" << *attribute << "'\n";
+    if (!find.SelectComparison(options.comparison))
+        throw UsageError("unknown comparison: " + options.comparison);
+    if (!find.SelectAttribute(options.attribute)) {
+        std::cerr << "zavizedu-cli: no catalog offers the attribute '" << options.attribute
+                  << "'\n";
         return 1;
     }
-    find.SetSearchText(*text);
+    find.SetSearchText(options.text);
     int32_t count = find.cmdSearch_Click();
-    std::cout << FindResults(find, count).Text() << std::endl;
+    std::cout << JsonText(FindResults(find, count)) << std::endl;
     return 0;
+}
+
+} // namespace
+
+Command AddSearch(CLI::App& tool) {
+    auto options = std::make_shared<SearchOptions>();
+    CLI::App* line = tool.add_subcommand(
+        "search", "Run one search over catalogs as the Find window does; print the rows as JSON");
+    line->add_option("CATALOG", options->catalogs, "Catalog files (.tbe), searched together")
+        ->required()
+        ->type_name("FILE");
+    line->add_option("--attribute", options->attribute,
+                     "The search attribute, by its label in the Find window")
+        ->required()
+        ->type_name("LABEL");
+    line->add_option("--comparison", options->comparison,
+                     "\"Starts With\", \"Contains\" or \"Equals\" (case is ignored)")
+        ->required()
+        ->type_name("COMPARISON");
+    line->add_option("--text", options->text, "The text to find (not empty)")
+        ->required()
+        ->type_name("TEXT");
+    AddOptional(*line, "--globals", options->globals,
+                "Handed to each catalog's global parameters after loading");
+    line->footer(CommandFooter(
+        "Opens the catalogs (handing --globals to each), runs one search as the Find window "
+        "does and prints the results object: {\"event\":\"results\",\"count\":N,\"rows\":[...]}.",
+        "the search ran, whatever it found",
+        "a catalog failed to load or none offers the attribute"));
+    return {line, [options] { return RunSearch(*options); }};
 }
 
 } // namespace zv::cli

@@ -1,4 +1,5 @@
-// zavizedu-cli end to end: info, children, pack and unpack on the bundled sample.
+// zavizedu-cli end to end: info, children, pack and unpack on the bundled sample; the command
+// line (help, version, usage errors) and the JSON it prints.
 #include "support/TestCatalog.h"
 
 #include "platform/Files.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <regex>
 #include <sys/wait.h>
 
 namespace zv::test {
@@ -16,9 +19,11 @@ struct CliRun {
     std::string out;
 };
 
-CliRun RunCli(const std::string& arguments) {
+// With `errors` the tool's standard error follows its standard output in `out`.
+CliRun RunCli(const std::string& arguments, bool errors = false) {
     CliRun run;
-    std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
+    std::string command =
+        std::string(ZAVIZEDU_CLI) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return run;
@@ -275,6 +280,151 @@ TEST(CliTest, ScriptSessionCopiesDragsPrintsAndKeepsUserData) {
                               R"(QTY=\\\"2\\\"/><![CDATA[a < b && c]]></BASKET>)") +
                   R"(\");"})");
     EXPECT_EQ(events[10], events[8]);
+}
+
+TEST(CliTest, HelpNamesEveryCommandAndEachCommandsPositionalsAndOptions) {
+    struct Case {
+        const char* arguments;
+        std::vector<const char*> names; // each must start a row of the help
+    };
+    const Case cases[] = {
+        {"--help",
+         {"info", "children", "pack", "unpack", "packside", "script", "search", "lookup"}},
+        {"-h", {"info", "lookup", "--version"}},
+        {"info --help", {"CATALOG", "--globals"}},
+        {"children --help", {"CATALOG", "XPATH", "--globals", "--raw"}},
+        {"pack --help", {"SOURCE_DIR", "OUT.tbe", "--compress-control"}},
+        {"unpack --help", {"CATALOG", "OUT_DIR"}},
+        {"packside --help", {"XML", "OUT.tbr"}},
+        {"script --help", {"FILE"}},
+        {"search --help", {"CATALOG", "--attribute", "--comparison", "--text", "--globals"}},
+        {"lookup --help", {"CATALOG", "--saxpath", "--saxtag", "--saxtext"}},
+    };
+    for (const Case& c : cases) {
+        CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        for (const char* name : c.names) {
+            EXPECT_NE(run.out.find("\n  " + std::string(name) + " "), std::string::npos)
+                << c.arguments << ": " << name << "\n"
+                << run.out;
+        }
+        EXPECT_NE(run.out.find("Exit status: 0 "), std::string::npos) << c.arguments;
+        EXPECT_NE(run.out.find("2 usage or I/O error"), std::string::npos) << c.arguments;
+    }
+}
+
+TEST(CliTest, VersionIsTheProjectsVersion) {
+    // The project's version as CMake declares it, beside the sample's source folder.
+    const std::string lists = ReadWholeFile(SAMPLE_SOURCE "/../../CMakeLists.txt");
+    std::smatch version;
+    ASSERT_TRUE(
+        std::regex_search(lists, version, std::regex(R"(project\(zavizedu VERSION ([0-9.]+))")));
+    CliRun run = RunCli("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "zavizedu-cli " + version[1].str() + "\n");
+}
+
+TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
+    const std::string sample = Quote(SAMPLE_CATALOG);
+    struct Case {
+        std::string arguments;
+        const char* message; // on standard error
+    };
+    const Case cases[] = {
+        {"", "Commands:"}, // the tool's help
+        {"frob", "unknown command frob"},
+        {"--bogus info " + sample, "unknown option --bogus"},
+        {"info " + sample + " --bogus", "--bogus"},
+        {"info " + sample + " --globals", "--globals"},
+        {"info", "CATALOG is required"},
+        {"children " + sample + " a b", "not expected: b"},
+        {"pack only-one", "OUT.tbe is required"},
+        {"unpack a b c", "not expected: c"},
+        {"script a b", "not expected: b"},
+        {"search " + sample + " --attribute Name --comparison Equals --text", "--text"},
+        {"search " + sample + " --attribute Name --text x", "--comparison is required"},
+        {"search " + sample + " --attribute Name --comparison Like --text x", "Like"},
+        {"lookup " + sample + " --saxpath a.xml --saxtext x", "--saxtag is required"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = RunCli(c.arguments, true);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << ":\n" << run.out;
+    }
+}
+
+// An option takes the next argument as its value whatever it looks like, as it always has; a
+// repeated option keeps its first value.
+TEST(CliTest, OptionValuesMayLookLikeOptions) {
+    const std::string sample = Quote(SAMPLE_CATALOG);
+    struct Case {
+        std::string arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"search " + sample + " --attribute 'Article number' --comparison Contains --text -M3X6",
+         "{\"event\":\"results\",\"count\":3,"},
+        {"search " + sample + " --attribute 'Article number' --comparison Contains --text -5",
+         "{\"event\":\"results\",\"count\":17,"},
+        {"search " + sample + " --text --M3 --attribute 'Article number' --comparison Contains",
+         "{\"event\":\"results\",\"count\":0,"},
+        {"info " + sample + " --globals g_a=1 --globals g_b=2", "\"globals\":[\"g_a=1\"]"},
+        {"info " + sample + " --globals=g_a=1", "\"globals\":[\"g_a=1\"]"},
+        {"info " + sample + " --globals --raw", "\"globals\":[]"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.arguments << ":\n" << run.out;
+    }
+}
+
+TEST(CliTest, JsonStringsAreEscapedAndAlwaysUtf8) {
+    const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        std::string text;
+        std::string json; // between the quotes
+    };
+    const Case cases[] = {
+        {"say \"hi\" \\ there", R"(say \"hi\" \\ there)"},
+        {"a\bb\fc\td\x01\x1f\x7f"
+         "e",
+         R"(a\bb\fc\td\u0001\u001f)"
+         "\x7f"
+         "e"},
+        {"M\xC3\xBCller \xE2\x82\xAC 1/2", "M\xC3\xBCller \xE2\x82\xAC 1/2"},
+        // A byte that starts or continues nothing is one U+FFFD each.
+        {"a\xFF"
+         "b\x80"
+         "c",
+         "a" + kReplacement + "b" + kReplacement + "c"},
+        // A sequence cut short is one U+FFFD, and the byte that cut it is read again.
+        {"\xE2\x82"
+         "A",
+         kReplacement + "A"},
+        {"Z\xE2\x82", "Z" + kReplacement},
+        // Encoded surrogates and overlong forms are not UTF-8 either.
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
+        {"\xC0\xAF", kReplacement + kReplacement},
+    };
+    // A page that follows a link to an address no catalog handles shows it: a navigate event.
+    std::string script;
+    for (const Case& c : cases)
+        script += "tbx " + c.text + "\n";
+    TestCatalogs files;
+    CliRun run = RunCli("script " + Quote(files.Write("escapes.txt", script)));
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> urls;
+    const std::string prefix = R"({"event":"navigate","pane":"detail","url":")";
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        std::string line = run.out.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0 && line != prefix + "default\"}")
+            urls.push_back(line);
+    }
+    ASSERT_EQ(urls.size(), std::size(cases)) << run.out;
+    for (size_t i = 0; i < urls.size(); ++i)
+        EXPECT_EQ(urls[i], prefix + cases[i].json + "\"}") << "case " << i;
 }
 
 } // namespace
