@@ -1,40 +1,17 @@
 // zavizedu-cli end to end: info, children, pack and unpack on the bundled sample; the command
 // line (help, version, usage errors) and the JSON it prints.
+#include "support/CliRun.h"
 #include "support/TestCatalog.h"
 
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <regex>
-#include <sys/wait.h>
 
 namespace zv::test {
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-// With `errors` the tool's standard error follows its standard output in `out`.
-CliRun RunCli(const std::string& arguments, bool errors = false) {
-    CliRun run;
-    std::string command =
-        std::string(ZAVIZEDU_CLI) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::string Quote(const std::string& text) {
     return "'" + text + "'";

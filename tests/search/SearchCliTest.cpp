@@ -1,35 +1,14 @@
 // zavizedu-cli search and the script's find commands on the bundled sample.
 #include "cli/ScriptSession.h"
+#include "support/CliRun.h"
 #include "support/TestCatalog.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace zv::test {
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-CliRun RunCli(const std::string& arguments) {
-    CliRun run;
-    std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t count = 0;

@@ -1,34 +1,16 @@
 // zavizedu-cli lookup on the bundled sample and its stock file.
+#include "support/CliRun.h"
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
-
-CliRun RunCli(const std::string& arguments) {
-    CliRun run;
-    std::string command = std::string(ZAVIZEDU_CLI) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using zv::test::CliRun;
+using zv::test::RunCli;
 
 CliRun Lookup(const std::string& number) {
     return RunCli(std::string("lookup '") + SAMPLE_CATALOG + "' --saxpath '" + SAMPLE_STOCK +
