@@ -113,7 +113,18 @@ std::string MainWindow::RunTransform(xmlNodePtr element, const XslTemplate& styl
     const XsltParams parameters = StylesheetParams(params);
     std::string output;
     NestedLoop loop(*this);
-    shell_.RunBlocking([&] { output = stylesheet.Transform(element, parameters); });
+    std::vector<std::string> refused; // told also when a refused read failed the run
+    const auto tell = [&] {
+        for (const std::string& reason : refused)
+            shell_.Diagnostic(reason);
+    };
+    try {
+        shell_.RunBlocking([&] { output = stylesheet.Transform(element, parameters, &refused); });
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
     return output;
 }
 
