@@ -30,7 +30,8 @@ int RunLookup(const std::vector<std::string>& args) {
     std::string absolute = *path;
     if (!absolute.empty() && absolute.front() != '/')
         absolute = std::filesystem::current_path().string() + "/" + absolute;
-    SaxLookup(catalog, absolute, *tag, *text, tempDir.Path());
+    for (const std::string& failure : SaxLookup(catalog, absolute, *tag, *text, tempDir.Path()))
+        std::cerr << "zavizedu-cli: " << failure << '\n';
     for (xmlNodePtr query : ChildElements(catalog.DocumentElement())) {
         if (NodeName(query) == "QUERY")
             std::cout << NodeXml(query) << std::endl;

@@ -1,6 +1,6 @@
 #include "cli/ScriptSession.h"
 
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
 #include "view/PageLinks.h"
@@ -51,7 +51,8 @@ ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
     : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
       window_(shell_, detail_, tempDir) {
     window_.SetUserWindow(&user_);
-    window_.SetSaxLookup(SaxLookupIn(tempDir));
+    window_.SetSaxLookup(
+        SaxLookupIn(tempDir, [this](const std::string& failure) { shell_.Diagnostic(failure); }));
     window_.EnableButtons();
     window_.UpdateViewsMenu(nullptr, true);
     window_.Reset();
