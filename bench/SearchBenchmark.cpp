@@ -73,6 +73,7 @@ class NoScreen : public zv::FindHost {
     void ShowError(const std::string& text) override {
         std::fprintf(stderr, "search error: %s\n", text.c_str());
     }
+    void Diagnostic(const std::string& text) override { ShowError(text); }
     void RowInserted(size_t, const zv::SearchRow&) override {}
     void SyncTreeDom(zv::CExplorerPricelist&, xmlNodePtr, const std::string&) override {}
 };

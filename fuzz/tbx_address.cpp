@@ -23,7 +23,8 @@ struct Session {
     zv::MainWindow window{shell, browser, tempDir.Path()};
 
     Session() {
-        window.Links().SetSaxLookup(zv::SaxLookupIn(tempDir.Path()));
+        window.Links().SetSaxLookup(zv::SaxLookupIn(
+            tempDir.Path(), [this](const std::string& failure) { shell.Diagnostic(failure); }));
         OpenSample();
     }
     void OpenSample() {

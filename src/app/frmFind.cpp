@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -27,6 +28,9 @@
 
 namespace zv {
 namespace {
+
+// What failed without the person being told, as the main window's failures are.
+Q_LOGGING_CATEGORY(lcFindDiagnostic, "zavizedu.diagnostic")
 
 // The store reads a text of digits back as a number and SaveSetting rounds a numeric text,
 // which would make the article number "007" come back as "7" and "1.5" as "2". The query's
@@ -374,6 +378,10 @@ void frmFind::ShowError(const std::string& text) {
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void frmFind::Diagnostic(const std::string& text) {
+    qCWarning(lcFindDiagnostic).noquote() << QString::fromStdString(text);
 }
 
 void frmFind::SetWindowBusy(bool busy) {

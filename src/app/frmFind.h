@@ -45,6 +45,7 @@ class frmFind : public QWidget, public FindHost {
     // FindHost
     void ProcessEvents() override;
     void ShowError(const std::string& text) override;
+    void Diagnostic(const std::string& text) override;
     void SetWindowBusy(bool busy) override;
     void SetScreenBusy(bool busy) override;
     void SetAnimationPlaying(bool playing) override;

@@ -119,7 +119,9 @@ frmMain::frmMain(AppSettings& settings, const std::string& tempDir, QWidget* par
     user_ = std::make_unique<frmUser>(
         [this](const std::string& key) { return logic_->Catalogs().Find(key); }, this);
     logic_->UserData().SetUserWindow(user_.get());
-    logic_->Links().SetSaxLookup(SaxLookupIn(tempDir_));
+    logic_->Links().SetSaxLookup(SaxLookupIn(tempDir_, [](const std::string& failure) {
+        qCWarning(lcDiagnostic).noquote() << QString::fromStdString(failure);
+    }));
     connect(&user_->Pane2(), &BrowserPane::tbxLinkFollowed, this, [this](const QString& url) {
         logic_->Links().BeforeNavigate(url.toStdString(), user_->Pane2());
     });
@@ -774,14 +776,16 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // Nothing here asks a question or fails the close; every step goes on after an error.
     try {
         SaveWindowSettings();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcDiagnostic) << "saving the window settings:" << e.what();
     }
     try {
         QStringList session;
         for (size_t i = 1; i <= logic_->Catalogs().Count(); ++i)
             session << QString::fromStdString(logic_->Catalogs().Item(i).Path());
         recent_->SetSession(session);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcDiagnostic) << "keeping the open catalogs for the next start:" << e.what();
     }
     user_->close();
     if (find_)

@@ -7,6 +7,7 @@
 #include "catalog/IsTrue.h"
 #include "catalog/ObjectIndex.h"
 #include "catalog/ObjectPath.h"
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 
 #include <libxml/tree.h>

@@ -7,6 +7,7 @@
 #include "catalog/LoadLimits.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

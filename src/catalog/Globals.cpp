@@ -2,7 +2,7 @@
 
 #include "catalog/CatalogError.h"
 #include "catalog/KeyedCollection.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 

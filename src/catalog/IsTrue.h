@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +22,5 @@ bool BooleanValue(const std::optional<std::string>& value);
 // Integer conversion of an attribute (rounded to nearest); throws CatalogError when the text
 // is not a number or does not fit 32 bits.
 int32_t Int32Value(const std::optional<std::string>& value);
-
-std::string TrimBlanks(const std::string& text);
-std::string UpperAscii(std::string text);
 
 } // namespace zv

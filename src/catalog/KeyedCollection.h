@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -11,10 +12,7 @@ namespace zv {
 
 // Text key compared without regard to (ASCII) letter case.
 inline std::string FoldKey(const std::string& key) {
-    std::string folded(key);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return folded;
+    return LowerAscii(key);
 }
 
 // An ordered collection keyed by text, keys compared without regard to case.

@@ -5,6 +5,7 @@
 #include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 
 #include <sys/stat.h>

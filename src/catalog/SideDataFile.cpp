@@ -3,11 +3,11 @@
 #include "platform/Files.h"
 #include "platform/RandomAccessFile.h"
 #include "platform/ReadScope.h"
+#include "platform/Zlib.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,60 +73,38 @@ class NewFile {
     bool kept_ = false;
 };
 
-class Inflater {
-  public:
-    Inflater() {
-        if (inflateInit(&stream_) != Z_OK)
-            throw std::runtime_error("zlib initialisation failed");
-    }
-    ~Inflater() { inflateEnd(&stream_); }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    z_stream& Stream() { return stream_; }
-
-  private:
-    z_stream stream_{};
-};
-
 // Streams the zlib data of `source` into `target`; false unless the stream ends exactly at the
 // end of the file and gives exactly `expected` bytes.
 bool InflateInto(const RandomAccessFile& source, NewFile& target, uint64_t expected) {
-    Inflater inflater;
-    z_stream& stream = inflater.Stream();
+    ZlibInflater inflater;
     std::vector<unsigned char> out(kChunkSize);
     std::string in;
     int64_t position = kHeaderSize;
     uint64_t written = 0;
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0) {
+    while (!inflater.Ended()) {
+        if (inflater.InputUsed()) {
             int64_t length = std::min<int64_t>(kChunkSize, source.Size() - position);
             if (length <= 0)
                 return false; // cut short
             in = source.ReadAt(position, length);
             position += length;
-            stream.next_in = reinterpret_cast<Bytef*>(in.data());
-            stream.avail_in = static_cast<uInt>(in.size());
+            inflater.Give(in);
         }
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
+        const std::optional<size_t> produced = inflater.Inflate(out.data(), out.size());
+        if (!produced)
             return false;
-        size_t produced = out.size() - stream.avail_out;
-        written += produced;
+        written += *produced;
         if (written > expected)
             return false;
-        target.Write(out.data(), produced);
+        target.Write(out.data(), *produced);
     }
-    return written == expected && stream.avail_in == 0 && position == source.Size();
+    return written == expected && inflater.InputUsed() && position == source.Size();
 }
 
 } // namespace
 
 std::string PrepareSideData(const std::string& path, const std::vector<std::string>& folders,
-                            const std::string& tempDir) {
+                            const std::string& tempDir, std::string* failure) {
     try {
         std::string plain = DecodeBlanks(path);
         if (auto file = ScopedFile(plain, folders))
@@ -148,7 +126,9 @@ std::string PrepareSideData(const std::string& path, const std::vector<std::stri
             return {};
         copy.Keep();
         return target;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure != nullptr)
+            *failure = "preparing the side data " + path + ": " + e.what();
         return {};
     }
 }

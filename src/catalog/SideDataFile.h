@@ -13,8 +13,9 @@ inline constexpr const char* kSideDataCopyName = "Serial.xml";
 // inflated into `tempDir`/Serial.xml in place of any earlier copy. Empty when neither exists
 // or the side-data file is damaged (its zlib stream cut short, followed by other bytes or not
 // of the size its header gives), and when the file is not one that ScopedFile lets a catalog
-// read from `folders`.
+// read from `folders`. When the file could not be read or the copy not written, why goes to
+// `failure` when given.
 std::string PrepareSideData(const std::string& path, const std::vector<std::string>& folders,
-                            const std::string& tempDir);
+                            const std::string& tempDir, std::string* failure = nullptr);
 
 } // namespace zv

@@ -4,7 +4,7 @@
 #include "cli/FileDigest.h"
 #include "cli/Json.h"
 #include "platform/PrivateTempDir.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 
 #include <iostream>
 #include <memory>

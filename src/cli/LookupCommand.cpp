@@ -31,7 +31,9 @@ int RunLookup(const LookupOptions& options) {
     std::string absolute = options.saxPath;
     if (!absolute.empty() && absolute.front() != '/')
         absolute = std::filesystem::current_path().string() + "/" + absolute;
-    SaxLookup(catalog, absolute, options.saxTag, options.saxText, tempDir.Path());
+    for (const std::string& failure :
+         SaxLookup(catalog, absolute, options.saxTag, options.saxText, tempDir.Path()))
+        std::cerr << "zavizedu-cli: " << failure << '\n';
     for (xmlNodePtr query : ChildElements(catalog.DocumentElement())) {
         if (NodeName(query) == "QUERY")
             std::cout << NodeXml(query) << std::endl;

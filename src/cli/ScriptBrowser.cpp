@@ -40,7 +40,9 @@ std::vector<std::string> ScriptBrowser::MetaElements() const {
             RandomAccessFile file(page_);
             constexpr int64_t kMaxPage = 16 * 1024 * 1024;
             return MetaTags(file.ReadAt(0, std::min(file.Size(), kMaxPage)));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            events_.Print(
+                {{"event", "diagnostic"}, {"text", "reading the page " + page_ + ": " + e.what()}});
         }
     }
     return {};

@@ -1,6 +1,6 @@
 #include "cli/ScriptSession.h"
 
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 #include "search/SaxLookup.h"
 #include "view/PageLinks.h"
@@ -47,7 +47,8 @@ ScriptSession::ScriptSession(std::ostream& out, const std::string& tempDir)
     : events_(out), shell_(events_), detail_(events_, "detail"), user_(events_),
       window_(shell_, detail_, tempDir) {
     window_.UserData().SetUserWindow(&user_);
-    window_.Links().SetSaxLookup(SaxLookupIn(tempDir));
+    window_.Links().SetSaxLookup(
+        SaxLookupIn(tempDir, [this](const std::string& failure) { shell_.Diagnostic(failure); }));
     window_.EnableButtons();
     window_.UpdateViewsMenu(nullptr, true);
     window_.Reset();

@@ -47,6 +47,7 @@ class ScriptSession {
       public:
         FindScreen(ScriptShell& shell, MainWindow& window) : shell_(shell), window_(window) {}
         void ShowError(const std::string& text) override;
+        void Diagnostic(const std::string& text) override { shell_.Diagnostic(text); }
         void RowInserted(size_t, const SearchRow&) override {}
         void SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element,
                          const std::string& paramText) override {

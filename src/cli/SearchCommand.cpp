@@ -16,6 +16,7 @@ class QuietFindScreen : public FindHost {
     void ShowError(const std::string& text) override {
         std::cerr << "zavizedu-cli: " << text << '\n';
     }
+    void Diagnostic(const std::string& text) override { ShowError(text); }
     void RowInserted(size_t, const SearchRow&) override {}
     void SyncTreeDom(CExplorerPricelist&, xmlNodePtr, const std::string&) override {}
 };

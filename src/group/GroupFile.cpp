@@ -1,9 +1,8 @@
 #include "group/GroupFile.h"
 
-#include "catalog/IsTrue.h"
 #include "platform/CodePage.h"
 #include "platform/RandomAccessFile.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 
 #include <stdexcept>
 

@@ -1,14 +1,13 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/Budgets.h"
+#include "platform/Text.h"
 #include "platform/WorkBudget.h"
 #include "platform/XmlLibrary.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
-
-#include <cctype>
 
 namespace zv {
 namespace {
@@ -226,14 +225,7 @@ std::vector<xmlNodePtr> ChildElements(xmlNodePtr node) {
 bool NameIs(xmlNodePtr node, std::string_view upperName) {
     if (node == nullptr || node->name == nullptr)
         return false;
-    const char* name = reinterpret_cast<const char*>(node->name);
-    size_t i = 0;
-    for (; name[i] != '\0'; ++i) {
-        if (i >= upperName.size() ||
-            std::toupper(static_cast<unsigned char>(name[i])) != upperName[i])
-            return false;
-    }
-    return i == upperName.size();
+    return EqualsIgnoringAsciiCase(reinterpret_cast<const char*>(node->name), upperName);
 }
 
 void ForgetDocumentOrder(xmlNodePtr subtree) {

@@ -8,7 +8,9 @@
 #include <libxml/uri.h>
 #include <libxslt/documents.h>
 #include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zv {
@@ -38,25 +40,21 @@ std::string FilePathOf(const std::string& address) {
     return uri->path != nullptr ? uri->path : "";
 }
 
-xmlDocPtr LoadDocument(const xmlChar* address, xmlDictPtr dict, int /*options*/, void* ctxt,
-                       xsltLoadType type) {
-    // Imports and includes are never read from files; documents only from the run's folders.
-    if (type != XSLT_LOAD_DOCUMENT || ctxt == nullptr || address == nullptr)
-        return nullptr;
-    auto* transform = static_cast<xsltTransformContextPtr>(ctxt);
-    if (transform->_private == nullptr)
-        return nullptr;
-    const auto* folders = static_cast<const std::vector<std::string>*>(transform->_private);
-    const std::string path = ReadablePath(reinterpret_cast<const char*>(address), *folders);
+xmlDocPtr ReadDocument(const xmlChar* address, xmlDictPtr dict, DocumentReads& reads) {
+    const std::string path = reads.PathToRead(reinterpret_cast<const char*>(address));
     if (path.empty())
         return nullptr;
     std::string text;
     try {
         RandomAccessFile file(path);
-        if (file.Size() > kMaxDocumentSize)
+        if (file.Size() > kMaxDocumentSize) {
+            reads.Refuse("document(): " + path + " is larger than " +
+                         std::to_string(kMaxDocumentSize) + " bytes");
             return nullptr;
+        }
         text = file.ReadAt(0, file.Size());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reads.Refuse("document(): cannot read " + path + ": " + e.what());
         return nullptr;
     }
     std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
@@ -72,12 +70,43 @@ xmlDocPtr LoadDocument(const xmlChar* address, xmlDictPtr dict, int /*options*/,
                                       path.c_str(), nullptr, XmlParseOptions());
     if (doc != nullptr && parser->wellFormed == 0) {
         xmlFreeDoc(doc);
-        return nullptr;
+        doc = nullptr;
     }
+    if (doc == nullptr)
+        reads.Refuse("document(): " + path + " is not well-formed XML");
     return doc;
 }
 
+xmlDocPtr LoadDocument(const xmlChar* address, xmlDictPtr dict, int /*options*/, void* ctxt,
+                       xsltLoadType type) {
+    // Imports and includes are never read from files; documents only from the run's folders.
+    if (type != XSLT_LOAD_DOCUMENT || ctxt == nullptr || address == nullptr)
+        return nullptr;
+    auto* transform = static_cast<xsltTransformContextPtr>(ctxt);
+    if (transform->_private == nullptr)
+        return nullptr;
+    try {
+        return ReadDocument(address, dict, *static_cast<DocumentReads*>(transform->_private));
+    } catch (const std::exception& e) { // nothing may unwind into the library
+        xsltTransformError(transform, nullptr, nullptr, "document(): %s\n", e.what());
+        return nullptr;
+    }
+}
+
 } // namespace
+
+std::string DocumentReads::PathToRead(const std::string& address) {
+    std::string path = ReadablePath(address, folders);
+    if (path.empty())
+        Refuse("document(): reading " + address + " refused: it is not a file of the catalog");
+    return path;
+}
+
+void DocumentReads::Refuse(const std::string& reason) {
+    if (refused.size() < kMaxReasons &&
+        std::find(refused.begin(), refused.end(), reason) == refused.end())
+        refused.push_back(reason);
+}
 
 std::string ReadablePath(const std::string& address, const std::vector<std::string>& folders) {
     return ScopedFile(FilePathOf(address), folders).value_or(std::string());

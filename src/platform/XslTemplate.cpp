@@ -40,8 +40,26 @@ const xmlChar* X(const char* s) {
 int ReadFileCheck(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
     if (ctxt == nullptr || ctxt->_private == nullptr || value == nullptr)
         return 0;
-    const auto* folders = static_cast<const std::vector<std::string>*>(ctxt->_private);
-    return ReadablePath(value, *folders).empty() ? 0 : 1;
+    try {
+        if (!static_cast<DocumentReads*>(ctxt->_private)->PathToRead(value).empty())
+            return 1;
+    } catch (const std::exception& e) { // nothing may unwind into the library
+        xsltTransformError(ctxt, nullptr, nullptr, "document(): %s\n", e.what());
+    }
+    return 0;
+}
+
+int ReadNetworkCheck(xsltSecurityPrefsPtr, xsltTransformContextPtr ctxt, const char* value) {
+    if (ctxt == nullptr || ctxt->_private == nullptr || value == nullptr)
+        return 0;
+    try {
+        static_cast<DocumentReads*>(ctxt->_private)
+            ->Refuse(std::string("document(): reading ") + value +
+                     " refused: stylesheets do not use the network");
+    } catch (const std::exception& e) { // nothing may unwind into the library
+        xsltTransformError(ctxt, nullptr, nullptr, "document(): %s\n", e.what());
+    }
+    return 0;
 }
 
 xsltSecurityPrefsPtr SecurityPrefs() {
@@ -50,7 +68,7 @@ xsltSecurityPrefsPtr SecurityPrefs() {
         xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, ReadFileCheck);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, ReadNetworkCheck);
         xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         return p;
     }();
@@ -349,7 +367,8 @@ void DocumentFunction(xmlXPathParserContextPtr ctxt, int nargs) {
 
 } // namespace
 
-std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) const {
+std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params,
+                                   std::vector<std::string>* refusedReads) const {
     Compile();
     xsltStylesheetPtr style = compiled_->style;
     if (style == nullptr)
@@ -377,7 +396,8 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     // Counted over every expression of the run, so that many small ones add up too.
     ctxt->xpathCtxt->opLimit = kTransformStepLimit;
     ctxt->xpathCtxt->opCount = 0;
-    ctxt->_private = const_cast<std::vector<std::string>*>(&readableFolders_);
+    DocumentReads reads(readableFolders_);
+    ctxt->_private = &reads;
     ctxt->initialContextDoc = doc;
     ctxt->initialContextNode = input;
     ctxt->outputFile = nullptr;
@@ -413,6 +433,9 @@ std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params) c
     xsltLocalVariablePop(ctxt.get(), 0, -2);
     xsltShutdownCtxtExts(ctxt.get());
     ReleaseRunState(style, variables);
+    // Handed over before any failure is thrown: a refused read may be what failed the run.
+    if (refusedReads != nullptr)
+        refusedReads->insert(refusedReads->end(), reads.refused.begin(), reads.refused.end());
 
     if (!budget.Exceeded().empty())
         throw XsltError("The transformation was stopped: " + budget.Exceeded() + ".");

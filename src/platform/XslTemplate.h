@@ -35,8 +35,11 @@ class XslTemplate {
 
     // Runs the stylesheet with `input` as the starting node: template matching begins at that
     // node while absolute paths still see its whole document. Parameters are passed as
-    // strings. Returns the serialised output as UTF-8 text. Throws XsltError.
-    std::string Transform(xmlNodePtr input, const XsltParams& params) const;
+    // strings. Returns the serialised output as UTF-8 text. Throws XsltError. Why document()
+    // reads were refused or failed is added to `refusedReads` when given, also when the run
+    // fails.
+    std::string Transform(xmlNodePtr input, const XsltParams& params,
+                          std::vector<std::string>* refusedReads = nullptr) const;
 
   private:
     void Compile() const;

@@ -13,6 +13,34 @@ int ZlibUncompressInto(std::string_view stream, std::string& area) {
                       static_cast<uLong>(stream.size()));
 }
 
+ZlibInflater::ZlibInflater() : stream_(std::make_unique<z_stream>()) {
+    if (inflateInit(stream_.get()) != Z_OK)
+        throw std::runtime_error("zlib initialisation failed");
+}
+
+ZlibInflater::~ZlibInflater() {
+    inflateEnd(stream_.get());
+}
+
+void ZlibInflater::Give(std::string_view input) {
+    stream_->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream_->avail_in = static_cast<uInt>(input.size());
+}
+
+bool ZlibInflater::InputUsed() const {
+    return stream_->avail_in == 0;
+}
+
+std::optional<size_t> ZlibInflater::Inflate(unsigned char* out, size_t capacity) {
+    stream_->next_out = out;
+    stream_->avail_out = static_cast<uInt>(capacity);
+    const int status = inflate(stream_.get(), Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END)
+        return std::nullopt;
+    ended_ = status == Z_STREAM_END;
+    return capacity - stream_->avail_out;
+}
+
 std::string ZlibCompress(std::string_view data) {
     uLongf destLen = compressBound(static_cast<uLong>(data.size()));
     std::string out(destLen, '\0');

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -143,6 +144,8 @@ class SideDataParse {
         try {
             call(*self);
         } catch (const std::exception&) {
+            // Kept whole, without allocating here; Run throws it again once out of libxml2.
+            self->failure_ = std::current_exception();
             self->failed_ = true;
             xmlStopParser(self->ctxt_);
         }
@@ -175,6 +178,7 @@ class SideDataParse {
     ErrorHandlerImpl& errors_;
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool failed_ = false;
+    std::exception_ptr failure_;
     bool fatal_ = false;
     std::string run_;    // the run so far, while the handler can use it
     bool inRun_ = false; // some text since the last boundary
@@ -394,59 +398,77 @@ bool SideDataParse::Run(const std::string& path, size_t chunkSize) {
         if (last)
             break;
     }
+    if (failure_)
+        std::rethrow_exception(failure_);
     return !failed_ && !fatal_ && ctxt_->wellFormed != 0;
 }
 
 } // namespace
 
 bool ParseSideData(const std::string& path, ContentHandlerImpl& content, ErrorHandlerImpl& errors,
-                   size_t chunkSize) {
+                   size_t chunkSize, std::string* failure) {
     try {
         SideDataParse parse(content, errors);
         return parse.Run(path, chunkSize);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure != nullptr)
+            *failure = "reading the side data " + path + ": " + e.what();
         return false;
     }
 }
 
-void RemoveQueryResult(CExplorerPricelist& catalog) {
+std::string RemoveQueryResult(CExplorerPricelist& catalog) {
     try {
         xmlNodePtr root = catalog.DocumentElement();
         if (root == nullptr)
-            return;
+            return {};
         std::string name = reinterpret_cast<const char*>(root->name);
         if (root->ns != nullptr && root->ns->prefix != nullptr)
             name = reinterpret_cast<const char*>(root->ns->prefix) + (":" + name);
         xmlNodePtr query = catalog.DataFile().SelectSingleNode("/" + name + "/QUERY");
         if (query == nullptr)
-            return;
+            return {};
         catalog.DataSubtreeRemoving(query);
         xmlUnlinkNode(query);
         xmlFreeNode(query);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        return std::string("removing the last side-data lookup's result: ") + e.what();
     }
+    return {};
 }
 
-void SaxLookup(CExplorerPricelist& catalog, const std::string& path, const std::string& tag,
-               const std::string& text, const std::string& tempDir, size_t chunkSize) {
+std::vector<std::string> SaxLookup(CExplorerPricelist& catalog, const std::string& path,
+                                   const std::string& tag, const std::string& text,
+                                   const std::string& tempDir, size_t chunkSize) {
     ContentHandlerImpl content;
     ErrorHandlerImpl errors;
     content.SetXMLDom(catalog);
     content.SetTag(tag);
     content.SetQueryText(text);
     content.SetQueryId("1");
-    RemoveQueryResult(catalog);
-    std::string resolved = PrepareSideData(path, catalog.ReadableFolders(), tempDir);
-    if (resolved.empty())
-        return;
-    ParseSideData(resolved, content, errors, chunkSize);
+    // The lookup goes on after each failure, as far as it can.
+    std::vector<std::string> failures;
+    std::string failure = RemoveQueryResult(catalog);
+    if (!failure.empty())
+        failures.push_back(failure);
+    failure.clear();
+    std::string resolved = PrepareSideData(path, catalog.ReadableFolders(), tempDir, &failure);
+    if (!failure.empty())
+        failures.push_back(failure);
+    failure.clear();
+    if (!resolved.empty() && !ParseSideData(resolved, content, errors, chunkSize, &failure) &&
+        !failure.empty())
+        failures.push_back(failure);
+    return failures;
 }
 
 std::function<void(CExplorerPricelist&, const std::string&, const std::string&, const std::string&)>
-SaxLookupIn(std::string tempDir) {
-    return [tempDir = std::move(tempDir)](CExplorerPricelist& catalog, const std::string& path,
-                                          const std::string& tag, const std::string& text) {
-        SaxLookup(catalog, path, tag, text, tempDir);
+SaxLookupIn(std::string tempDir, std::function<void(const std::string&)> report) {
+    return [tempDir = std::move(tempDir),
+            report = std::move(report)](CExplorerPricelist& catalog, const std::string& path,
+                                        const std::string& tag, const std::string& text) {
+        for (const std::string& failure : SaxLookup(catalog, path, tag, text, tempDir))
+            report(failure);
     };
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -59,22 +60,25 @@ class ErrorHandlerImpl {
 inline constexpr size_t kSaxChunkSize = 64 * 1024;
 
 // Streams the XML file at `path` through the handlers. False when the file cannot be read,
-// the parse ends in a fatal error or the content handler fails.
+// the parse ends in a fatal error or the content handler fails; for the last two, why goes
+// to `failure` when given (fatal errors of the file are accepted without a word).
 bool ParseSideData(const std::string& path, ContentHandlerImpl& content, ErrorHandlerImpl& errors,
-                   size_t chunkSize = kSaxChunkSize);
+                   size_t chunkSize = kSaxChunkSize, std::string* failure = nullptr);
 
-// Removes the first QUERY child of the data document's element, if any.
-void RemoveQueryResult(CExplorerPricelist& catalog);
+// Removes the first QUERY child of the data document's element, if any. Why it could not,
+// or empty.
+std::string RemoveQueryResult(CExplorerPricelist& catalog);
 
 // Replaces the first earlier result with the records that match `text` in the side data that
 // `path` names (see PrepareSideData; a ".tbr" copy goes into `tempDir`). Only files the
-// catalog's pages may read are looked in.
-void SaxLookup(CExplorerPricelist& catalog, const std::string& path, const std::string& tag,
-               const std::string& text, const std::string& tempDir,
-               size_t chunkSize = kSaxChunkSize);
+// catalog's pages may read are looked in. Returns why steps failed (each passed over).
+std::vector<std::string> SaxLookup(CExplorerPricelist& catalog, const std::string& path,
+                                   const std::string& tag, const std::string& text,
+                                   const std::string& tempDir, size_t chunkSize = kSaxChunkSize);
 
-// The lookup for MainWindow::SetSaxLookup, with the run's temporary directory.
+// The lookup for MainWindow::SetSaxLookup, with the run's temporary directory; `report` is
+// told why steps failed.
 std::function<void(CExplorerPricelist&, const std::string&, const std::string&, const std::string&)>
-SaxLookupIn(std::string tempDir);
+SaxLookupIn(std::string tempDir, std::function<void(const std::string&)> report);
 
 } // namespace zv

@@ -1,5 +1,6 @@
 #include "search/SearchQuery.h"
 
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 #include "tree/NodeKeys.h"
 
@@ -29,9 +30,7 @@ class EntryError : public std::runtime_error {
 enum class CompareKind { StartsWith, Contains, Equals, None };
 
 CompareKind ComparisonOf(const std::string& text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = UpperAscii(text);
     if (upper == "STARTS WITH")
         return CompareKind::StartsWith;
     if (upper == "CONTAINS")
@@ -128,14 +127,16 @@ bool MatchesText(const std::string& comparison, const std::string& searchText,
     return MatchFolded(ComparisonOf(comparison), FoldText(searchText), candidate);
 }
 
-std::string DisplayValue(const CExplorerPricelist& catalog, xmlNodePtr element,
-                         xmlNodePtr display) {
+std::string DisplayValue(const CExplorerPricelist& catalog, xmlNodePtr element, xmlNodePtr display,
+                         std::string* failure) {
     std::optional<std::string> node = GetAttribute(display, "NODE");
     if (element == nullptr || !node)
         return {};
     try {
         return NodeText(catalog.DataFile().SelectSingleNode(*node, element));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure != nullptr)
+            *failure = "the search column " + *node + ": " + e.what();
         return {};
     }
 }
@@ -349,7 +350,9 @@ int32_t SearchWindow::ProcessQueryNode(CExplorerPricelist& catalog, xmlNodePtr e
             if (Interrupted(catalogKey, &catalog))
                 return count;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The catalog itself may be gone by now (closed while the search ran).
+        host_.Diagnostic("searching the catalog " + catalogKey + ": " + e.what());
         if (!unloading_)
             host_.ShowError(kSearchErrorText);
     }
@@ -367,7 +370,11 @@ int32_t SearchWindow::AddSearchResult(CExplorerPricelist& catalog, xmlNodePtr /*
         display == nullptr ? std::vector<xmlNodePtr>() : ChildElements(display);
     auto valueOf = [&](xmlNodePtr child) {
         bool useLocation = zv::AttributeText(child, "USELOCATION") == "1" && location != nullptr;
-        return DisplayValue(catalog, useLocation ? location : record, child);
+        std::string failure;
+        std::string value = DisplayValue(catalog, useLocation ? location : record, child, &failure);
+        if (!failure.empty())
+            host_.Diagnostic(failure);
+        return value;
     };
     // PARAM values make the key; they are computed once and shown as they are.
     std::vector<std::string> values(children.size());
@@ -591,7 +598,8 @@ void SearchWindow::RowMouseDown(size_t position) {
             if (xmlNodePtr element = catalog->SingleNode(path))
                 host_.SyncTreeDom(*catalog, element, paramText);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        host_.Diagnostic("showing the search result " + row.key + ": " + e.what());
     }
     // During a search the hourglass stays until the search ends.
     if (searching_)

@@ -32,6 +32,9 @@ class FindHost {
     virtual void ProcessEvents() {}
     // A critical message box titled "ORX Zavizedu".
     virtual void ShowError(const std::string& text) = 0;
+    // Why a step failed that the search passes over or reports only by its fixed message:
+    // for the log, never for a message box.
+    virtual void Diagnostic(const std::string& text) = 0;
     // The search window's own pointer, and the screen-wide one.
     virtual void SetWindowBusy(bool) {}
     virtual void SetScreenBusy(bool) {}
@@ -65,8 +68,9 @@ extern const char* const kSearchErrorText;
 bool MatchesText(const std::string& comparison, const std::string& searchText,
                  const std::string& candidate);
 // The text of the first node that `display`'s NODE selects below `element`; empty on any
-// failure.
-std::string DisplayValue(const CExplorerPricelist& catalog, xmlNodePtr element, xmlNodePtr display);
+// failure, whose reason goes to `failure` when given.
+std::string DisplayValue(const CExplorerPricelist& catalog, xmlNodePtr element, xmlNodePtr display,
+                         std::string* failure = nullptr);
 // Case folding for comparisons: ASCII and the letters of windows-1252, in UTF-8.
 std::string FoldText(const std::string& text);
 

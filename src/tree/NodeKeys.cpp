@@ -2,6 +2,7 @@
 
 #include "catalog/CExplorerPricelist.h"
 #include "catalog/IsTrue.h"
+#include "platform/Text.h"
 #include "platform/XmlDocument.h"
 
 namespace zv {

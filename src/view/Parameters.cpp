@@ -2,7 +2,7 @@
 
 #include "catalog/Globals.h"
 #include "catalog/KeyedCollection.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 
 #include <libxml/tree.h>
 

@@ -155,6 +155,36 @@ TEST(CliTest, ScriptSessionLeavesATraceOfAFailedUserDataWrite) {
         << run.out;
 }
 
+TEST(CliTest, ScriptSessionReportsAStylesheetReadItRefused) {
+    TestCatalogs files;
+    const std::string sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"*\"><p><xsl:value-of select=\"document('/etc/passwd')\"/></p>"
+        "</xsl:template></xsl:stylesheet>";
+    // The outline's root copies the data's root element, so the view finds it.
+    const std::vector<Block> blocks = {
+        {1, "<R OBJECTID=\"1\"/>", true},
+        {2,
+         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+         "<xsl:template match=\"*\"><T><xsl:copy><xsl:copy-of select=\"@*\"/></xsl:copy></T>"
+         "</xsl:template></xsl:stylesheet>",
+         false},
+        {3, sheet, false}};
+    const std::string catalog = files.Build(
+        "reads.tbe",
+        SimpleControl("<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"3\"/>"
+                      "</VIEW></VIEWS>"),
+        blocks);
+    std::string script = files.Write("reads.txt", "open " + catalog + "\n");
+    CliRun run = RunCli("script " + Quote(script));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("{\"event\":\"diagnostic\",\"text\":\"document(): reading "
+                           "/etc/passwd refused: it is not a file of the catalog\"}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("root:"), std::string::npos);
+}
+
 TEST(CliTest, ScriptSessionFollowsLinksAndSavesGroups) {
     TestCatalogs files;
     const std::string group = files.Dir() + "/set.tbg";

@@ -204,7 +204,9 @@ TEST_F(SaxLookupTest, ObjectIndexFollowsAddedAndRemovedResults) {
 TEST_F(SaxLookupTest, SideDataFileThroughTheViewersLookup) {
     files.Write("stock file.tbr",
                 ContainerWriter::StoredForm("<L><S>A1<Q>3</Q></S><S>B2<Q>4</Q></S></L>", true));
-    auto lookup = SaxLookupIn(files.TempDir());
+    std::vector<std::string> reported;
+    auto lookup = SaxLookupIn(files.TempDir(),
+                              [&](const std::string& failure) { reported.push_back(failure); });
     lookup(*catalog, files.Dir() + "/stock%20file.xml", "S", "b2");
     EXPECT_EQ(Results(), "<QUERY id=\"1\"><Q>4</Q></QUERY>");
     EXPECT_TRUE(FileExists(files.TempDir() + "/Serial.xml"));
@@ -214,6 +216,15 @@ TEST_F(SaxLookupTest, SideDataFileThroughTheViewersLookup) {
     files.Write("cut.tbr", damaged.substr(0, damaged.size() - 6));
     lookup(*catalog, files.Dir() + "/cut.xml", "S", "A1");
     EXPECT_EQ(Results(), "");
+    EXPECT_TRUE(reported.empty());
+
+    // The copy cannot be written: the viewer is told why.
+    auto nowhere = SaxLookupIn(files.Dir() + "/no such folder",
+                               [&](const std::string& failure) { reported.push_back(failure); });
+    nowhere(*catalog, files.Dir() + "/stock%20file.xml", "S", "b2");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("stock%20file.xml: cannot create"), std::string::npos)
+        << reported[0];
 }
 
 TEST_F(SaxLookupTest, EntityExpansionIsBounded) {

@@ -59,6 +59,7 @@ class RecordingFind : public FindHost {
             onEvents();
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
+    void Diagnostic(const std::string& text) override { diagnostics.push_back(text); }
     void SuspendListDrawing(bool suspend) override {
         suspended += suspend ? 1 : -1;
         EXPECT_GE(suspended, 0);
@@ -88,6 +89,7 @@ class RecordingFind : public FindHost {
     bool screenBusy = false;
     bool animation = false;
     std::vector<std::string> errors;
+    std::vector<std::string> diagnostics;
     std::vector<std::string> inserted;
     std::function<void()> onEvents;
 
@@ -293,6 +295,14 @@ TEST_F(SearchTest, AFailingEntryIsReportedAndTheSearchGoesOn) {
     EXPECT_EQ(Column(1), (std::vector<std::string>{"40", "41", "42"}));
     EXPECT_EQ(find.Status(), "3 records found");
     EXPECT_EQ(host.suspended, 0);
+    // The box says only that something failed; why goes to the log, as does a column whose
+    // NODE cannot be evaluated (shown empty).
+    EXPECT_THAT(host.diagnostics, ::testing::UnorderedElementsAre(
+                                      "searching the catalog 1-:7:: cannot evaluate: //I/N[",
+                                      "searching the catalog 1-:7:: record without OBJECTID",
+                                      "the search column P[: cannot evaluate: P[",
+                                      "the search column P[: cannot evaluate: P[",
+                                      "the search column P[: cannot evaluate: P["));
 
     host.errors.clear();
     EXPECT_EQ(Search("NoSrc", "Contains", "a"), 0) << "SRCLOCATION needs SRC";

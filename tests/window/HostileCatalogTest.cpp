@@ -193,6 +193,41 @@ TEST_F(HostileCatalogTest, StylesheetsThatReachTooFarShowNothingOfIt) {
     EXPECT_FALSE(FileExists(files.Dir() + "/written.txt"));
 }
 
+TEST_F(HostileCatalogTest, RefusedAndFailedStylesheetReadsLeaveADiagnostic) {
+    files.Write("broken.xml", "<a>");
+    struct Case {
+        const char* name;
+        std::string address;
+        std::vector<std::string> reasonParts;
+        bool rendered; // else the page says it could not show the object
+    };
+    const std::vector<Case> cases = {
+        {"outside the catalog",
+         "/etc/passwd",
+         {"document(): reading /etc/passwd refused: it is not a file of the catalog"},
+         false},
+        {"over the network", "http://example.invalid/x.xml", {"x.xml refused", "network"}, false},
+        {"the catalog's file, not XML", "broken.xml", {"broken.xml is not well-formed"}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string view =
+            Sheet("<xsl:template match=\"*\"><p>before|<xsl:value-of select=\"document('" +
+                  c.address + "')\"/>|after</p></xsl:template>");
+        screen.diagnostics.clear();
+        Open(Hostile("reads" + std::to_string(n++) + ".tbe", "<R OBJECTID=\"1\"/>", view));
+        ASSERT_EQ(window.Catalogs().Count(), 1) << c.name;
+        const std::vector<std::string> writes = screen.Starting("write|");
+        ASSERT_EQ(writes.size(), 1u) << c.name;
+        if (c.rendered)
+            EXPECT_EQ(writes[0], "write|<p>before||after</p>\n") << c.name;
+        else
+            EXPECT_THAT(writes[0], HasSubstr("could not show this object")) << c.name;
+        for (const std::string& part : c.reasonParts)
+            EXPECT_THAT(screen.diagnostics, ::testing::Contains(HasSubstr(part))) << c.name;
+    }
+}
+
 TEST_F(HostileCatalogTest, RunawayXPathAndStylesheetsStopAtTheirBudget) {
     std::string data = "<R OBJECTID=\"1\">";
     for (int i = 0; i < 3000; ++i)

@@ -1,7 +1,7 @@
 // Building the tree level by level, collapse, auto-marks and synchronisation.
 #include "support/WindowFixture.h"
 
-#include "catalog/IsTrue.h"
+#include "platform/Text.h"
 #include "tree/NodeKeys.h"
 
 namespace zv::test {

@@ -1,6 +1,7 @@
 #include "app/browser/PagePrinter.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QSaveFile>
@@ -21,6 +22,9 @@
 
 namespace zv {
 namespace {
+
+// Why a page could not be printed with its header and footer.
+Q_LOGGING_CATEGORY(lcPrint, "zavizedu.print")
 
 constexpr double kMinSideMarginMm = 10.0;
 constexpr double kMinTopBottomMarginMm = 16.0;
@@ -237,7 +241,8 @@ QByteArray StampHeaderFooter(const QByteArray& pdf, const QMarginsF& margins, co
         const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(written->getBuffer()),
                           static_cast<qsizetype>(written->getSize()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcPrint) << "adding the header and footer:" << e.what();
         return {};
     }
 }

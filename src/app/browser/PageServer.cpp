@@ -21,6 +21,14 @@ Q_LOGGING_CATEGORY(lcRefused, "zavizedu.browser.refused", QtWarningMsg)
 // The most a page's user data may take on its way to the viewer (percent-encoded).
 constexpr qsizetype kMaxPayload = 64 * 1024 * 1024;
 
+// Fails a request and says why, one line for each refusal.
+void Refuse(QWebEngineUrlRequestJob* job, QWebEngineUrlRequestJob::Error error,
+            const char* reason) {
+    qCInfo(lcRefused).noquote() << "refused" << job->requestUrl().toString(QUrl::RemoveUserInfo)
+                                << "-" << reason;
+    job->fail(error);
+}
+
 void ReplyWith(QWebEngineUrlRequestJob* job, const QByteArray& type, QByteArray body) {
     auto* buffer = new QBuffer(job); // the job owns the device until it is done with it
     buffer->setData(std::move(body));
@@ -67,6 +75,8 @@ void StoreUserData(CExplorerPricelist* catalog, const QByteArray& xml) {
     const std::string text = xml.toStdString();
     if (NewParser()->LoadXml(text))
         catalog->UserData().LoadXml(text);
+    else
+        qCInfo(lcRefused).noquote() << "user data from the page refused - not XML";
 }
 
 } // namespace
@@ -76,16 +86,17 @@ PageServer::PageServer(BrowserContext& context) : context_(context) {}
 void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
     const auto target = PageAddress::Parse(job->requestUrl());
     if (!target) {
-        job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        Refuse(job, QWebEngineUrlRequestJob::UrlInvalid, "not an address of the page scheme");
         return;
     }
     BrowserContext::PaneLink* pane = context_.Pane(target->pane);
     if (!FromOwnOriginOrProgram(job)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        Refuse(job, QWebEngineUrlRequestJob::RequestDenied,
+               "asked for by a page of another origin");
         return;
     }
     if (pane == nullptr) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "no such pane");
         return;
     }
     switch (target->kind) {
@@ -93,25 +104,25 @@ void PageServer::requestStarted(QWebEngineUrlRequestJob* job) {
         if (const QByteArray* html = context_.FindPage(*pane, target->page, target->catalog))
             ReplyWith(job, "text/html; charset=utf-8", *html);
         else
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "no such page in the pane");
         return;
     case PageAddress::Kind::File: {
         const auto file =
             ScopedFile(target->path.toStdString(), context_.Roots(target->catalog, pane->resolver));
         if (!file) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            Refuse(job, QWebEngineUrlRequestJob::RequestDenied, "not a file of the catalog");
             return;
         }
         auto* device = new QFile(QString::fromStdString(*file), job);
         if (!device->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "the file cannot be opened");
             return;
         }
         job->reply(MimeTypeOf(*file), device);
         return;
     }
     case PageAddress::Kind::Unknown:
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "no such kind of request");
         return;
     default:
         Bridge(job, *target);
@@ -129,7 +140,8 @@ void PageServer::AnswerWaiting() {
 
 void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target& target) {
     if (!FromOwnOrigin(job)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        Refuse(job, QWebEngineUrlRequestJob::RequestDenied,
+               "the bridge answers only pages of the same catalog");
         return;
     }
     if (context_.DocumentsHeld()) {
@@ -142,13 +154,13 @@ void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target&
 
     if (kind == PageAddress::Kind::Data || kind == PageAddress::Kind::User) {
         if (catalog == nullptr) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "the catalog is not open");
             return;
         }
         const XmlDocument& document =
             kind == PageAddress::Kind::Data ? catalog->DataFile() : catalog->UserData();
         if (document.Empty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "the catalog has no such document");
             return;
         }
         ReplyWith(job, "application/xml", QByteArray::fromStdString(document.Xml()));
@@ -160,7 +172,8 @@ void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target&
     if (kind == PageAddress::Kind::Part) {
         if (pane.partialPayload.size() + payload.size() > kMaxPayload) {
             pane.partialPayload.clear(); // a page cannot make the program hold without end
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            Refuse(job, QWebEngineUrlRequestJob::RequestDenied,
+                   "the page's data is larger than the bridge takes");
             return;
         }
         pane.partialPayload += payload;
@@ -187,11 +200,11 @@ void PageServer::Bridge(QWebEngineUrlRequestJob* job, const PageAddress::Target&
             pane.follow(url);
         return;
     }
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    Refuse(job, QWebEngineUrlRequestJob::UrlNotFound, "no such bridge request");
 }
 
 void RefusingHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    Refuse(job, QWebEngineUrlRequestJob::RequestDenied, "TBX addresses are commands, never loaded");
 }
 
 void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
@@ -209,7 +222,8 @@ void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
         info.redirect(PageAddress::FileUrlOnHost(from.host(), url.path(QUrl::FullyDecoded)));
         return;
     }
-    qCInfo(lcRefused).noquote() << "refused" << url.toString(QUrl::RemoveUserInfo);
+    qCInfo(lcRefused).noquote() << "refused" << url.toString(QUrl::RemoveUserInfo)
+                                << "- not the program's own, nor a file of a catalog page";
     info.block(true);
 }
 

@@ -24,7 +24,8 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
     // The viewer keeps the history: the page's own back and forward would move the page
     // while the tree, the status and printing stay with the object shown.
     if (type == NavigationTypeBackForward) {
-        qCInfo(lcNavigation).noquote() << "history navigation refused";
+        qCInfo(lcNavigation).noquote()
+            << "history navigation refused - the viewer keeps the history";
         return false;
     }
     if (PageAddress::IsPageScheme(url) || IsScheme(url, "qrc") || IsScheme(url, "about"))
@@ -36,7 +37,8 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
         OpenIfPersonFollowed(*this, gesture_, url);
         return false;
     }
-    qCInfo(lcNavigation).noquote() << "navigation refused" << url.toString(QUrl::RemoveUserInfo);
+    qCInfo(lcNavigation).noquote() << "navigation refused" << url.toString(QUrl::RemoveUserInfo)
+                                   << "- not a page of the viewer";
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/msxml/MsFunctions.h"
 
+#include "platform/Text.h"
 #include "platform/msxml/SortCollation.h"
 
 #include <libxml/tree.h>
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace zv {
@@ -78,20 +80,14 @@ void ReturnString(xmlXPathParserContextPtr ctxt, const std::string& text) {
     Return(ctxt, xmlXPathNewString(X(text.c_str())));
 }
 
-std::string_view TrimXmlSpace(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 // Runs a function body; nothing may leave through the library's C frames.
 template <typename Body> void Guarded(xmlXPathParserContextPtr ctxt, const char* name, Body body) {
     try {
         body();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         Fail(ctxt, std::string(name) + ": out of memory");
+    } catch (const std::exception& e) {
+        Fail(ctxt, std::string(name) + ": " + e.what());
     }
 }
 
@@ -235,7 +231,7 @@ bool ReadZone(Scanner& in, Moment& m) {
 // Windows processor gives no result for negative or five-digit years either). "24:00:00" is
 // midnight at the end of its day.
 std::optional<Moment> ParseMoment(std::string_view text) {
-    Scanner in(TrimXmlSpace(text));
+    Scanner in(TrimBlanksView(text));
     Moment m;
     // Fields read as 0 are "not given" below, so a written 00 is refused where it is read.
     if (in.Take("---")) {
@@ -807,7 +803,7 @@ void NamespaceUriFunction(xmlXPathParserContextPtr ctxt, int nargs) {
 // XML Schema's double: decimal or exponent notation, INF, -INF and NaN; NaN for anything else.
 // Read in the C locale whatever the process's locale says about decimal points.
 double XsdNumber(std::string_view text) {
-    text = TrimXmlSpace(text);
+    text = TrimBlanksView(text);
     if (text == "INF")
         return std::numeric_limits<double>::infinity();
     if (text == "-INF")

@@ -339,8 +339,10 @@ void WordSort(xsltTransformContextPtr ctxt, xmlNodePtr* sorts, int nbsorts) {
         return;
     try {
         SortNodes(ctxt, sorts, nbsorts);
-    } catch (...) { // nothing may leave through the library's C frames
-        xsltTransformError(ctxt, nullptr, sorts[0], "xsl:sort: out of memory\n");
+    } catch (const std::exception& e) { // nothing may leave through the library's C frames
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        xsltTransformError(ctxt, nullptr, sorts[0], "xsl:sort: %s\n",
+                           memory ? "out of memory" : e.what());
         ctxt->state = XSLT_STATE_STOPPED;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/msxml/StylesheetScripts.h"
 
+#include "platform/Text.h"
 #include "platform/WorkBudget.h"
 #include "platform/msxml/ScriptGuard.h"
 #include "platform/msxml/ScriptNodes.h"
@@ -24,14 +25,8 @@ const xmlChar* X(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool Runnable(const std::string& language) {
-    const std::string name = Lower(language);
+    const std::string name = LowerAscii(language);
     return name == "jscript" || name == "javascript";
 }
 
@@ -438,10 +433,13 @@ namespace {
 
 void CallScript(xmlXPathParserContextPtr ctxt, int nargs) {
     auto* run = static_cast<ScriptRun::Impl*>(ctxt->context->funcLookupData);
+    // Nothing may unwind into the library.
     try {
         run->Call(ctxt, nargs);
-    } catch (const std::exception&) {
-        xmlXPathErr(ctxt, XPATH_MEMORY_ERROR); // nothing may unwind into the library
+    } catch (const std::bad_alloc&) {
+        xmlXPathErr(ctxt, XPATH_MEMORY_ERROR); // the library's own words for it
+    } catch (const std::exception& e) {
+        run->Fail(ctxt, std::string("a script function failed: ") + e.what());
     }
 }
 
