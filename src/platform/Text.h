@@ -18,6 +18,8 @@ std::string TrimBlanks(const std::string& text);
 std::string UpperAscii(std::string text);
 std::string LowerAscii(std::string text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 
 // The pieces of `text` between occurrences of `separator` (never empty), empty pieces kept;
 // an empty text gives one empty piece.

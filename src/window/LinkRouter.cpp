@@ -8,7 +8,7 @@
 #include "catalog/IsTrue.h"
 #include "catalog/KeyedCollection.h"
 #include "group/PathNames.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 #include "tree/NodeKeys.h"
 #include "view/PageText.h"
 
@@ -22,14 +22,11 @@ void RemoveTrailingSlash(std::string& text) {
         text.pop_back();
 }
 
-bool StartsWithNoCase(const std::string& text, size_t at, const std::string& prefix) {
-    return text.size() >= at + prefix.size() &&
-           FoldKey(text.substr(at, prefix.size())) == FoldKey(prefix);
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           FoldKey(text.substr(text.size() - suffix.size())) == FoldKey(suffix);
+// Whether the address has `command` right after the scheme.
+bool IsCommand(const std::string& address, const std::string& command) {
+    // "TBX://" loses its last slash before this: shorter than the scheme, it names nothing.
+    return address.size() >= kScheme.size() &&
+           StartsWithIgnoringAsciiCase(std::string_view(address).substr(kScheme.size()), command);
 }
 
 // The text from 1-based position `position` on (empty when the text is shorter).
@@ -57,23 +54,22 @@ bool LinkRouter::BeforeNavigate(const std::string& url, Browser& browser) {
 
 bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog) {
     std::string address = ReplaceNoCase(url, "%20", " ");
-    if (!StartsWithNoCase(address, 0, kScheme))
+    if (!StartsWithIgnoringAsciiCase(address, kScheme))
         return false;
     RemoveTrailingSlash(address);
-    const size_t command = kScheme.size();
     try {
         auto needCatalog = [catalog]() -> CExplorerPricelist& {
             if (catalog == nullptr)
                 throw NotFoundError("no current catalog");
             return *catalog;
         };
-        if (StartsWithNoCase(address, command, "NAVIGATE")) {
+        if (IsCommand(address, "NAVIGATE")) {
             InternalLink(needCatalog(), address);
-        } else if (StartsWithNoCase(address, command, "OPENCATALOG")) {
+        } else if (IsCommand(address, "OPENCATALOG")) {
             Jump(needCatalog(), address);
-        } else if (StartsWithNoCase(address, command, "TREE")) {
+        } else if (IsCommand(address, "TREE")) {
             if (catalog != nullptr) {
-                bool show = EndsWithNoCase(address, "=1");
+                bool show = EndsWithIgnoringAsciiCase(address, "=1");
                 ParamList params =
                     window_.Display().ManageParameters(*catalog, show ? "g_Tree=1" : "g_Tree=0");
                 window_.Display().DisplayDetail(context_.tree.Selected(), params);
@@ -82,7 +78,7 @@ bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
                 else
                     window_.hidetree();
             }
-        } else if (StartsWithNoCase(address, command, "VIEW")) {
+        } else if (IsCommand(address, "VIEW")) {
             std::vector<std::string> pieces = SplitText(address, "?");
             std::string paramText = pieces.size() == 2 ? pieces[1] : "";
             std::string first = pieces[0];
@@ -92,11 +88,11 @@ bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
             if (view == nullptr)
                 throw NotFoundError("no view named " + From(first, 12));
             window_.SetView(current, *view, paramText);
-        } else if (StartsWithNoCase(address, command, "SAVEAS")) {
+        } else if (IsCommand(address, "SAVEAS")) {
             window_.UserData().SaveUserData(needCatalog(), From(address, 14));
-        } else if (StartsWithNoCase(address, command, "OPEN")) {
+        } else if (IsCommand(address, "OPEN")) {
             window_.UserData().OpenUserData(needCatalog(), browser);
-        } else if (StartsWithNoCase(address, command, "PRINT")) {
+        } else if (IsCommand(address, "PRINT")) {
             window_.UserData().IPrint(browser);
         } else {
             context_.ShowMessage("Feature not implemented.", MessageIcon::Information);
@@ -215,7 +211,7 @@ void LinkRouter::Jump(CExplorerPricelist& catalog, const std::string& url) {
         command = file.substr(marker + std::string("/default.asp?").size());
         file = file.substr(0, marker);
     }
-    if (!EndsWithNoCase(file, ".TBE"))
+    if (!EndsWithIgnoringAsciiCase(file, ".TBE"))
         file += ".tbe";
     // Catalogs are written on Windows: their folder separator is read as ours.
     std::replace(file.begin(), file.end(), '\\', '/');

@@ -7,6 +7,7 @@
 #include "catalog/CatalogError.h"
 #include "catalog/IsTrue.h"
 #include "catalog/KeyedCollection.h"
+#include "platform/Text.h"
 #include "tree/NodeKeys.h"
 #include "view/PageText.h"
 
@@ -31,11 +32,6 @@ xmlNodePtr OutlineRoot(const XmlDocument& treeRoot) {
     if (elements.empty())
         throw CatalogError("The catalog's outline has no root element.");
     return elements.front();
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           FoldKey(text.substr(0, prefix.size())) == FoldKey(prefix);
 }
 
 // A chain of auto-expanding levels longer than this is a catalog that never ends.
@@ -245,7 +241,7 @@ void TreeNavigation::SyncTree(CExplorerPricelist& catalog, const std::string& ke
         return;
     TreeNode* current = root->FirstChild();
     while (current != nullptr) {
-        if (current->Key().empty() || !StartsWithNoCase(key, current->Key())) {
+        if (current->Key().empty() || !StartsWithIgnoringAsciiCase(key, current->Key())) {
             current = current->Next();
             continue;
         }

@@ -7,7 +7,7 @@
 #include "catalog/KeyedCollection.h"
 #include "platform/Files.h"
 #include "platform/RandomAccessFile.h"
-#include "platform/TextSplit.h"
+#include "platform/Text.h"
 
 namespace zv {
 namespace {
