@@ -80,12 +80,14 @@ class CExplorerPricelist {
     static bool ProcTempFile(const CSupport& support);
     // The outline's root document; throws (CatalogError, XsltError) when the catalog has no
     // root tree stylesheet or it fails to run. Output that is not XML gives an empty document.
-    std::unique_ptr<XmlDocument> TreeRoot() const;
+    // Reads the stylesheet was refused are added to `notes` when given.
+    std::unique_ptr<XmlDocument> TreeRoot(std::vector<std::string>* notes = nullptr) const;
     bool LoadAllFragments();
     // The children list of the element `xpath` selects, or none on any error. `rawText`
-    // receives the text the list was parsed from.
-    std::unique_ptr<XmlDocument> Children(const std::string& xpath,
-                                          std::string* rawText = nullptr) const;
+    // receives the text the list was parsed from; `notes`, when given, why there is none and
+    // which reads the tree stylesheets were refused.
+    std::unique_ptr<XmlDocument> Children(const std::string& xpath, std::string* rawText = nullptr,
+                                          std::vector<std::string>* notes = nullptr) const;
     xmlNodePtr SingleNode(const std::string& xpath) const; // throws XPathError
     // Tell the catalog about a subtree just linked into the data document, and about one that
     // is about to be unlinked or freed, so that lookups by object id stay right.
@@ -96,8 +98,10 @@ class CExplorerPricelist {
 
     // The built-in children list of an element, as text.
     static std::string BuildChildList(xmlNodePtr node);
-    // Runs a stylesheet from `node` with the catalog's globals and queryId=1.
-    std::string TransformNode(xmlNodePtr node, const XslTemplate& stylesheet) const;
+    // Runs a stylesheet from `node` with the catalog's globals and queryId=1; refused reads
+    // go to `notes` when given.
+    std::string TransformNode(xmlNodePtr node, const XslTemplate& stylesheet,
+                              std::vector<std::string>* notes = nullptr) const;
 
   private:
     // The loading steps fill in what a load reads.

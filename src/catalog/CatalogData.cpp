@@ -96,21 +96,21 @@ bool CExplorerPricelist::LoadAllFragments() {
     return true;
 }
 
-std::string CExplorerPricelist::TransformNode(xmlNodePtr node,
-                                              const XslTemplate& stylesheet) const {
+std::string CExplorerPricelist::TransformNode(xmlNodePtr node, const XslTemplate& stylesheet,
+                                              std::vector<std::string>* notes) const {
     XsltParams params;
     params.reserve(globals_.size() + 1);
     for (const std::string& entry : globals_)
         params.emplace_back(GlobalName(entry), GlobalValue(entry));
     params.emplace_back("queryId", "1");
-    return stylesheet.Transform(node, params);
+    return stylesheet.Transform(node, params, notes);
 }
 
-std::unique_ptr<XmlDocument> CExplorerPricelist::TreeRoot() const {
+std::unique_ptr<XmlDocument> CExplorerPricelist::TreeRoot(std::vector<std::string>* notes) const {
     if (!treeRootXsl_)
         throw CatalogError("the catalog has no tree root stylesheet");
     auto document = NewParser();
-    document->LoadXml(TransformNode(DocumentElement(), *treeRootXsl_));
+    document->LoadXml(TransformNode(DocumentElement(), *treeRootXsl_, notes));
     return document;
 }
 
@@ -132,14 +132,15 @@ std::string CExplorerPricelist::BuildChildList(xmlNodePtr node) {
 }
 
 std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpath,
-                                                          std::string* rawText) const {
+                                                          std::string* rawText,
+                                                          std::vector<std::string>* notes) const {
     try {
         xmlNodePtr node = SingleNode(xpath);
         if (node == nullptr)
             return nullptr;
         std::string text;
         for (const auto& sheet : treeXsls_) {
-            text = TransformNode(node, *sheet);
+            text = TransformNode(node, *sheet, notes);
             if (!text.empty())
                 break;
         }
@@ -158,7 +159,9 @@ std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpa
         if (rawText != nullptr)
             *rawText = text;
         return document;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (notes != nullptr)
+            notes->push_back("the children of " + xpath + ": " + e.what());
         return nullptr;
     }
 }

@@ -4,6 +4,8 @@
 #include "platform/PrivateTempDir.h"
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace zv::cli {
 
@@ -28,6 +30,11 @@ int RunChildren(const ChildrenOptions& options) {
 
     std::string text;
     std::unique_ptr<XmlDocument> document;
+    std::vector<std::string> notes; // refused reads and failures, for whoever reads stderr
+    auto printNotes = [&notes] {
+        for (const std::string& note : notes)
+            std::cerr << "zavizedu-cli: " << note << '\n';
+    };
     if (!options.xpath) {
         if (!catalog.TreeRootXsl()) {
             std::cerr << "The tree root could not be built: the catalog has no root tree "
@@ -36,17 +43,19 @@ int RunChildren(const ChildrenOptions& options) {
             return 1;
         }
         try {
-            text = catalog.TransformNode(catalog.DocumentElement(), *catalog.TreeRootXsl());
+            text = catalog.TransformNode(catalog.DocumentElement(), *catalog.TreeRootXsl(), &notes);
             document = NewParser();
             if (!document->LoadXml(text))
                 document.reset();
         } catch (const std::exception& e) {
+            printNotes();
             std::cerr << "The tree root could not be built: " << e.what() << std::endl;
             return 1;
         }
     } else {
-        document = catalog.Children(*options.xpath, &text);
+        document = catalog.Children(*options.xpath, &text, &notes);
     }
+    printNotes();
     if (options.raw && (document || !options.xpath)) {
         std::cout << text;
         return document ? 0 : 1;

@@ -115,19 +115,9 @@ std::string DetailDisplay::RunTransform(xmlNodePtr element, const XslTemplate& s
     const XsltParams parameters = StylesheetParams(params);
     std::string output;
     WindowContext::NestedLoop loop(context_);
-    std::vector<std::string> refused; // told also when a refused read failed the run
-    const auto tell = [&] {
-        for (const std::string& reason : refused)
-            context_.shell.Diagnostic(reason);
-    };
-    try {
-        context_.shell.RunBlocking(
-            [&] { output = stylesheet.Transform(element, parameters, &refused); });
-    } catch (...) {
-        tell();
-        throw;
-    }
-    tell();
+    WindowContext::Notes refused(context_); // told also when a refused read failed the run
+    context_.shell.RunBlocking(
+        [&] { output = stylesheet.Transform(element, parameters, refused.List()); });
     return output;
 }
 

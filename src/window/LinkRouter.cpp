@@ -142,7 +142,9 @@ void LinkRouter::InternalLink(CExplorerPricelist& catalog, const std::string& ur
 std::string LinkRouter::OutlineLabel(CExplorerPricelist& catalog, xmlNodePtr element) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE)
         return "";
-    std::unique_ptr<XmlDocument> list = catalog.Children(ElementPath(catalog, element->parent));
+    WindowContext::Notes notes(context_);
+    std::unique_ptr<XmlDocument> list =
+        catalog.Children(ElementPath(catalog, element->parent), nullptr, notes.List());
     if (!list || list->DocumentElement() == nullptr)
         return "";
     const std::string id = FoldKey(AttributeText(element, "OBJECTID"));

@@ -97,7 +97,8 @@ TreeNode* TreeNavigation::AddTreeNode(CExplorerPricelist& catalog, TreeNode* par
 void TreeNavigation::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) {
     ClearAutoMarks();
     if (parent == nullptr) {
-        std::unique_ptr<XmlDocument> treeRoot = catalog.TreeRoot();
+        WindowContext::Notes notes(context_);
+        std::unique_ptr<XmlDocument> treeRoot = catalog.TreeRoot(notes.List());
         xmlNodePtr root = OutlineRoot(*treeRoot);
         TreeNode* node = AddTreeNode(catalog, nullptr, catalog.Key(), root);
         if (Flag(root, "CHILD"))
@@ -106,7 +107,9 @@ void TreeNavigation::AddChildren(CExplorerPricelist& catalog, TreeNode* parent) 
         return;
     }
 
-    std::unique_ptr<XmlDocument> children = catalog.Children(NodeXPath(*parent, false));
+    WindowContext::Notes notes(context_);
+    std::unique_ptr<XmlDocument> children =
+        catalog.Children(NodeXPath(*parent, false), nullptr, notes.List());
     if (!children || children->DocumentElement() == nullptr)
         return;
     for (xmlNodePtr element : ChildElements(children->DocumentElement())) {
@@ -266,7 +269,11 @@ void TreeNavigation::SyncTreeDom(CExplorerPricelist& catalog, xmlNodePtr element
     TreeNode* root = SyncStart(catalog);
     if (root == nullptr)
         return;
-    std::unique_ptr<XmlDocument> treeRoot = catalog.TreeRoot();
+    std::unique_ptr<XmlDocument> treeRoot;
+    {
+        WindowContext::Notes notes(context_);
+        treeRoot = catalog.TreeRoot(notes.List());
+    }
     xmlNodePtr rootElement = OutlineRoot(*treeRoot);
     UpdateAutoSelectExpand(rootElement, root);
     KillChildren(root, Flag(rootElement, "CHILD"));

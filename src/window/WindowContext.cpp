@@ -43,6 +43,11 @@ void WindowContext::Diagnose(const std::string& doing, const std::exception& err
     shell.Diagnostic(doing + ": " + error.what());
 }
 
+void WindowContext::Diagnose(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        shell.Diagnostic(note);
+}
+
 void WindowContext::ShowShown(const TreeNode* node) {
     ShowStatus(node == nullptr || FoldKey(node->Tag()) == "void" ? kNoCatalog
                                                                  : NavTree::FullPath(node));

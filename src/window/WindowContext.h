@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -73,6 +74,21 @@ class WindowContext {
         bool outer_;
     };
 
+    // Collects what a catalog notes while it works (refused reads, failures it survives) and
+    // passes it on as diagnostics when it goes, also when the work ended in an exception.
+    class Notes {
+      public:
+        explicit Notes(WindowContext& context) : context_(context) {}
+        ~Notes() { context_.Diagnose(list_); }
+        Notes(const Notes&) = delete;
+        Notes& operator=(const Notes&) = delete;
+        std::vector<std::string>* List() { return &list_; }
+
+      private:
+        WindowContext& context_;
+        std::vector<std::string> list_;
+    };
+
     Shell& shell;
     Browser& detail;
     const std::string tempDir;
@@ -85,6 +101,8 @@ class WindowContext {
     // Leaves a trace of a failure the person is not told of: what was being done, and why it
     // failed.
     void Diagnose(const std::string& doing, const std::exception& error);
+    // Passes on what a catalog noted while it worked (refused reads, failures it survived).
+    void Diagnose(const std::vector<std::string>& notes);
     void ShowStatus(const std::string& text) { shell.ShowStatus(text); }
     // The status bar names the node shown (or that no catalog is open).
     void ShowShown(const TreeNode* node);

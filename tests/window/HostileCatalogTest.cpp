@@ -228,6 +228,32 @@ TEST_F(HostileCatalogTest, RefusedAndFailedStylesheetReadsLeaveADiagnostic) {
     }
 }
 
+TEST_F(HostileCatalogTest, TreeStylesheetsRefusedReadsLeaveADiagnostic) {
+    const std::string control =
+        "<DATAFILE><DATA><R ID=\"1\" COMPRESSED=\"1\"/></DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/>"
+        "<XSL ID=\"3\"/></TOC><VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\">"
+        "<XSL ID=\"4\"/></VIEW></VIEWS></DATAFILE>";
+    const std::string root =
+        Sheet("<xsl:template match=\"*\"><T><xsl:copy><xsl:copy-of select=\"@*\"/>"
+              "<xsl:attribute name=\"CHILD\">1</xsl:attribute></xsl:copy></T></xsl:template>");
+    const std::string children =
+        Sheet("<xsl:template match=\"*\"><PARENT><xsl:value-of "
+              "select=\"document('/etc/passwd')\"/></PARENT></xsl:template>");
+    const std::string view = Sheet("<xsl:template match=\"*\"><p>page</p></xsl:template>");
+    Open(files.Build("treereads.tbe", control,
+                     {{1, "<R OBJECTID=\"1\"><I OBJECTID=\"2\"/></R>", true},
+                      {2, root, false},
+                      {3, children, false},
+                      {4, view, false}}));
+    ASSERT_EQ(window.Catalogs().Count(), 1);
+    screen.diagnostics.clear();
+    TreeNode* top = window.Tree().FirstRoot();
+    window.Navigation().ExpandNode(top);
+    EXPECT_EQ(top->ChildCount(), 0u) << "a level that fails to list shows nothing";
+    EXPECT_THAT(screen.diagnostics, ::testing::Contains(HasSubstr("reading /etc/passwd refused")));
+    EXPECT_THAT(screen.diagnostics, ::testing::Contains(HasSubstr("the children of")));
+}
+
 TEST_F(HostileCatalogTest, RunawayXPathAndStylesheetsStopAtTheirBudget) {
     std::string data = "<R OBJECTID=\"1\">";
     for (int i = 0; i < 3000; ++i)
