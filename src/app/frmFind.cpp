@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/SysAnimate32.h"
+#include "app/Twips.h"
 #include "settings/CRegAPI.h"
 #include "window/MainWindow.h"
 
@@ -68,13 +69,11 @@ frmFind::~frmFind() {
 }
 
 double frmFind::TwipsX() const {
-    QScreen* s = screen();
-    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchX() : 96.0);
+    return TwipsPerPixelX(*this);
 }
 
 double frmFind::TwipsY() const {
-    QScreen* s = screen();
-    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchY() : 96.0);
+    return TwipsPerPixelY(*this);
 }
 
 void frmFind::CreateControls() {

@@ -7,6 +7,7 @@
 #include "app/PageFindBar.h"
 #include "app/RecentFiles.h"
 #include "app/ToolbarIcons.h"
+#include "app/Twips.h"
 #include "app/browser/BrowserPane.h"
 #include "app/frmFind.h"
 #include "app/frmSelect.h"
@@ -623,13 +624,11 @@ void frmMain::TreeDragEvent(QEvent* event) {
 }
 
 double frmMain::TwipsX() const {
-    QScreen* s = screen();
-    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchX() : 96.0);
+    return TwipsPerPixelX(*this);
 }
 
 double frmMain::TwipsY() const {
-    QScreen* s = screen();
-    return 1440.0 / (s != nullptr ? s->logicalDotsPerInchY() : 96.0);
+    return TwipsPerPixelY(*this);
 }
 
 void frmMain::LoadSettings() {

@@ -74,6 +74,17 @@ QStandardItem* ListNote(const QString& text) {
     return item;
 }
 
+// What a pane says when its sitemap was too large to read, or was cut.
+QStringList LimitNotes(const Sitemap& map, const QString& tooLarge) {
+    QStringList notes;
+    if (map.tooLarge)
+        notes.push_back(tooLarge);
+    if (map.cut)
+        notes.push_back(HelpPanes::tr("Only the first %1 entries are shown.")
+                            .arg(QLocale().toString(static_cast<qulonglong>(kMostSitemapEntries))));
+    return notes;
+}
+
 } // namespace
 
 HelpPanes::HelpPanes(QWidget* parent) : QTabWidget(parent) {
@@ -122,12 +133,9 @@ void HelpPanes::SetContents(const Sitemap& contents, const std::string& file) {
             line.back()->addChild(item);
         line.push_back(item);
     }
-    if (contents.tooLarge)
-        top.push_back(TreeNote(tr("The table of contents is too large to be shown.")));
-    if (contents.cut)
-        top.push_back(
-            TreeNote(tr("Only the first %1 entries are shown.")
-                         .arg(QLocale().toString(static_cast<qulonglong>(kMostSitemapEntries)))));
+    for (const QString& note :
+         LimitNotes(contents, tr("The table of contents is too large to be shown.")))
+        top.push_back(TreeNote(note));
     contents_->addTopLevelItems(top);
     auto follow = [this](QTreeWidgetItem* item) { Choose(item->data(0, kAddressRole).toUrl()); };
     connect(contents_, &QTreeWidget::itemClicked, this, follow);
@@ -165,12 +173,8 @@ void HelpPanes::SetIndex(const Sitemap& index, const std::string& file) {
         item->setData(FoldForSearch(name), kFoldedRole);
         rows.push_back(item);
     }
-    if (index.tooLarge)
-        rows.push_back(ListNote(tr("The index is too large to be shown.")));
-    if (index.cut)
-        rows.push_back(
-            ListNote(tr("Only the first %1 entries are shown.")
-                         .arg(QLocale().toString(static_cast<qulonglong>(kMostSitemapEntries)))));
+    for (const QString& note : LimitNotes(index, tr("The index is too large to be shown.")))
+        rows.push_back(ListNote(note));
     index_->invisibleRootItem()->appendRows(rows);
     auto* filter = new IndexFilter(this);
     filter->setSourceModel(index_);
