@@ -15,9 +15,10 @@ PACKAGES := cmake g++ pkg-config make \
             libxml2-dev libxslt1-dev zlib1g-dev libicu-dev duktape-dev libchm-dev fp-utils-3.2.2 \
             nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
-            fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme
+            fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme \
+            scdoc librsvg2-bin dpkg-dev lintian appstream desktop-file-utils
 
-.PHONY: all deps configure build test test-core test-sanitize run bench clean
+.PHONY: all deps configure build test test-core test-sanitize run bench clean deb
 
 all: build
 
@@ -84,6 +85,12 @@ bench: configure
 	$(BUILD)/bench/bench_search
 	$(BUILD)/bench/bench_sidedata
 	$(BUILD)/bench/bench_dialect
+
+# The Debian packages zavizedu and zavizedu-cli, left in this folder for
+# `apt-get install ./zavizedu_*.deb ./zavizedu-cli_*.deb`.
+deb: build
+	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(CURDIR)
+	rm -rf $(BUILD)/_CPack_Packages
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(CORE_BUILD)

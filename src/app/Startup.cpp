@@ -18,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace zv {
 namespace {
@@ -48,6 +50,26 @@ bool IsOwnDirectory(const QString& path, bool exact) {
 }
 
 } // namespace
+
+std::optional<int> AnswerInfoOption(int argc, char** argv) {
+    if (argc != 2)
+        return std::nullopt;
+    const std::string option = argv[1];
+    if (option == "--version") {
+        std::printf("zavizedu %s\n", VersionText().toUtf8().constData());
+        return 0;
+    }
+    if (option == "--help" || option == "-h") {
+        std::printf("Usage: zavizedu [FILE]\n"
+                    "ORX Zavizedu: view product catalogs (.tbe) and group files (.tbg).\n"
+                    "FILE is opened in place of the last session's catalogs; the whole command\n"
+                    "line is one path. A running viewer is handed FILE and comes to the front.\n"
+                    "  --help     print this text and exit\n"
+                    "  --version  print the version and exit\n");
+        return 0;
+    }
+    return std::nullopt;
+}
 
 QString InstanceLockFolder(const QString& runtime, const QStringList& privateDirs) {
     if (IsOwnDirectory(runtime, false))

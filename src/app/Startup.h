@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QApplication;
 class QLockFile;
@@ -31,5 +32,8 @@ InstanceLock TakeInstanceLock();
 // the splash, the main window, and the path named on the command line. Returns the exit
 // status once the main window has closed.
 int Main(QApplication& app);
+// Answers a command line of "--help" or "--version" alone on standard output, before any
+// window exists; null for any other command line, which names a file to open.
+std::optional<int> AnswerInfoOption(int argc, char** argv);
 
 } // namespace zv
