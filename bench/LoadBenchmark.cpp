@@ -1,7 +1,8 @@
 // Loads a generated large catalog (about 40 MB of XML, 200,000 objects, 50 compressed
-// fragments) and compares it with the floor: zlib inflate plus libxml2 parsing of the same
-// blocks. Peak memory is compared with `xmllint --noout` of the merged XML. Then times one
-// lookup by object id through the catalog's index and through libxml2's XPath.
+// fragments) with 1, 2 and 4 worker threads and one a core, and compares each with the floor:
+// zlib inflate plus libxml2 parsing of the same blocks on one thread. Peak memory is compared with
+// `xmllint --noout` of the merged XML. Then times one lookup by object id through the catalog's
+// index and through libxml2's XPath.
 #include "catalog/CExplorerPricelist.h"
 #include "catalog/ContainerWriter.h"
 #include "platform/Files.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,14 +134,17 @@ void TimeLookup(const zv::CExplorerPricelist& catalog) {
 
 } // namespace
 
-int LoadOnly(const std::string& catalogPath, const std::string& tempDir) {
+int LoadOnly(const std::string& catalogPath, const std::string& tempDir, unsigned workers) {
     zv::CExplorerPricelist catalog;
+    catalog.SetLoadWorkers(workers);
     return catalog.Load(catalogPath, tempDir) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--load-only")
-        return LoadOnly(argv[2], argv[3]);
+    // --load-only CATALOG TEMP_DIR [WORKERS]: one load in a process of its own, for its peak.
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--load-only")
+        return LoadOnly(argv[2], argv[3],
+                        argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : 0u);
     if (argc > 2 && std::string(argv[1]) == "--peak-of")
         return ReportPeakOf(argv + 2);
 
@@ -177,31 +182,40 @@ int main(int argc, char** argv) {
             streams.emplace_back(zv::ZlibCompress(block.content), block.content.size());
     }
 
-    // The same compressed blocks, inflated and parsed with nothing else done. Only the work up
-    // to a loaded document is timed on both sides; freeing the documents is not.
-    double floor = 1e9;
-    double load = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    // The same compressed blocks, inflated and parsed on one thread with nothing else done:
+    // the floor a load on one core cannot go below. Only the work up to a loaded document is
+    // timed on both sides; freeing the documents is not.
+    double floor = Best(3, [&] {
         std::vector<xmlDocPtr> docs;
-        auto start = std::chrono::steady_clock::now();
         for (const auto& [stream, size] : streams) {
             std::string area(size, ' ');
             zv::ZlibUncompressInto(stream, area);
             docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr,
                                          "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS));
         }
-        floor = std::min(
-            floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (xmlDocPtr doc : docs)
             xmlFreeDoc(doc);
-
-        zv::CExplorerPricelist catalog;
-        start = std::chrono::steady_clock::now();
-        if (!catalog.Load(catalogPath, dir.Path()))
-            std::printf("load failed: %s\n", catalog.LoadError().c_str());
-        load = std::min(
-            load, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
+    // Freeing is outside the floor's timing, so it is outside the load's too.
+    auto timeLoad = [&](unsigned workers) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            zv::CExplorerPricelist catalog;
+            catalog.SetLoadWorkers(workers);
+            auto start = std::chrono::steady_clock::now();
+            if (!catalog.Load(catalogPath, dir.Path()))
+                std::printf("load failed: %s\n", catalog.LoadError().c_str());
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::pair<unsigned, double>> loads;
+    for (unsigned workers : {1u, 2u, 4u})
+        loads.emplace_back(workers, timeLoad(workers));
+    const double load = timeLoad(0);
     {
         zv::CExplorerPricelist catalog;
         catalog.Load(catalogPath, dir.Path());
@@ -213,9 +227,13 @@ int main(int argc, char** argv) {
     long loadPeak = PeakOf({SelfPath(), "--load-only", catalogPath, dir.Path()});
     long xmllintPeak = PeakOf({"xmllint", "--noout", xmlPath});
 
-    std::printf("load:  %.3f s   floor (inflate + parse): %.3f s   ratio %.2f (target <= 1.30)\n",
-                load, floor, load / floor);
-    std::printf("peak:  %.1f MB   xmllint --noout: %.1f MB   ratio %.2f (target <= 1.30)\n",
+    std::printf("floor (inflate + parse, one thread): %.3f s\n", floor);
+    for (const auto& [workers, seconds] : loads)
+        std::printf("load with %u worker thread%s: %.3f s   ratio %.2f\n", workers,
+                    workers == 1 ? "" : "s", seconds, seconds / floor);
+    std::printf("load (one worker a core, %u cores): %.3f s   ratio %.2f (target <= 0.75)\n", cores,
+                load, load / floor);
+    std::printf("peak:  %.1f MB   xmllint --noout: %.1f MB   ratio %.2f (target <= 1.00)\n",
                 loadPeak / 1024.0, xmllintPeak / 1024.0,
                 static_cast<double>(loadPeak) / xmllintPeak);
     return 0;

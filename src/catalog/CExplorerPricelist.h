@@ -3,6 +3,7 @@
 #include "catalog/CFragment.h"
 #include "catalog/CSupport.h"
 #include "catalog/CView.h"
+#include "catalog/FragmentParsing.h"
 #include "catalog/KeyedCollection.h"
 #include "platform/XmlDocument.h"
 #include "platform/XslTemplate.h"
@@ -76,6 +77,8 @@ class CExplorerPricelist {
     std::string SupportFilePath(const std::string& name) const;
     static bool ValidateHead(const std::string& head);
     bool Load(const std::string& path, const std::string& tempDir);
+    // How many threads inflate and parse fragments during a load (0: one a core).
+    void SetLoadWorkers(unsigned workers) { loadWorkers_ = workers; }
     bool SupportExists(const std::string& key) const;
     static bool ProcTempFile(const CSupport& support);
     // The outline's root document; throws (CatalogError, XsltError) when the catalog has no
@@ -83,6 +86,8 @@ class CExplorerPricelist {
     // Reads the stylesheet was refused are added to `notes` when given.
     std::unique_ptr<XmlDocument> TreeRoot(std::vector<std::string>* notes = nullptr) const;
     bool LoadAllFragments();
+    // Starts inflating and parsing the fragments on worker threads, once.
+    void StartParsingFragments();
     // The children list of the element `xpath` selects, or none on any error. `rawText`
     // receives the text the list was parsed from; `notes`, when given, why there is none and
     // which reads the tree stylesheets were refused.
@@ -120,6 +125,9 @@ class CExplorerPricelist {
     std::unique_ptr<XmlDocument> userData_;
     std::string tagName_;
     std::vector<CFragment> fragments_;
+    // Parses fragments_ while the load goes on; gone before they are.
+    std::unique_ptr<FragmentParsing> parsing_;
+    unsigned loadWorkers_ = 0;
     KeyedCollection<CView> views_;
     std::vector<std::shared_ptr<XslTemplate>> treeXsls_;
     KeyedCollection<CSupport> supports_;

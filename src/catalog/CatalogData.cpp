@@ -49,11 +49,19 @@ std::string ChildLabel(xmlNodePtr child) {
 
 } // namespace
 
+void CExplorerPricelist::StartParsingFragments() {
+    if (!parsing_ && !fragments_.empty())
+        parsing_ = std::make_unique<FragmentParsing>(
+            fragments_, loadWorkers_ != 0 ? loadWorkers_ : FragmentParsing::DefaultWorkers());
+}
+
 bool CExplorerPricelist::LoadAllFragments() {
     if (xmlValidateNCName(reinterpret_cast<const xmlChar*>(tagName_.c_str()), 0) != 0)
         throw CatalogError("fragment tag name is not a name: " + tagName_);
+    StartParsingFragments();
     ObjectIndex& objects = Objects();
-    for (CFragment& fragment : fragments_) {
+    for (size_t index = 0; index < fragments_.size(); ++index) {
+        CFragment& fragment = fragments_[index];
         if (fragment.ObjectId() == 0)
             continue;
         // The placeholder is what "//TAG[@OBJECTID=n]" selects first.
@@ -64,33 +72,37 @@ bool CExplorerPricelist::LoadAllFragments() {
         if (found.empty())
             return false;
         xmlNodePtr placeholder = found.front();
-        auto part = NewParser();
-        if (!part->LoadXmlSharingNames(fragment.Doc(), *dataFile_))
+        ParsedFragment part = parsing_->Take(index);
+        if (!part.document)
             return false;
-        // Names live in the data document's dictionary already; only namespace declarations
-        // that stay behind on the fragment's own root (or its xml: namespace) need the slower
-        // adoption that re-declares them.
-        xmlNodePtr partRoot = part->DocumentElement();
-        bool plainMove = partRoot->nsDef == nullptr && part->Handle()->oldNs == nullptr;
-        std::vector<xmlNodePtr> moved;
-        for (xmlNodePtr child : ChildElements(partRoot)) {
-            if (AttributeText(child, "OBJECTID").empty())
-                continue;
+        // The fragment was parsed with names of its own: each moved node takes the data
+        // document's. Namespace declarations left behind on the fragment's own root (or its
+        // xml: namespace) need the slower adoption that re-declares them.
+        xmlDocPtr partDoc = part.document->Handle();
+        xmlNodePtr partRoot = part.document->DocumentElement();
+        const bool plainMove = partRoot->nsDef == nullptr && partDoc->oldNs == nullptr;
+        DocumentMover mover(partDoc, dataFile_->Handle());
+        for (size_t moved = 0; moved < part.objects.size(); ++moved) {
+            xmlNodePtr child = part.objects[moved];
             xmlUnlinkNode(child);
-            if (!plainMove && xmlDOMWrapAdoptNode(nullptr, part->Handle(), child,
-                                                  dataFile_->Handle(), placeholder, 0) != 0) {
+            if (plainMove) {
+                mover.Move(child);
+            } else if (xmlDOMWrapAdoptNode(nullptr, partDoc, child, dataFile_->Handle(),
+                                           placeholder, 0) != 0) {
                 xmlFreeNode(child);
-                objects.Add(moved);
+                // What did move is in the document, and so in the index.
+                objects.Add(
+                    std::vector<xmlNodePtr>(part.objects.begin(), part.objects.begin() + moved));
                 throw CatalogError("cannot move fragment content");
             }
             xmlAddChild(placeholder, child);
-            moved.push_back(child);
         }
         // One merge per fragment: its objects are in the index before the next placeholder
         // is looked for, since fragments hold placeholders of others.
-        objects.Add(moved);
+        objects.Add(std::move(part.entries));
         fragment.SetLoaded(true);
     }
+    parsing_.reset();
     fragments_.clear();
     fragments_.shrink_to_fit();
     return true;

@@ -160,6 +160,8 @@ bool CatalogLoader::HandleData(xmlNodePtr data, const ContainerReader& reader) {
         fragment.SetData(std::move(block.bytes));
         catalog_.fragments_.push_back(std::move(fragment));
     }
+    // The fragments inflate and parse on other cores while the rest of the catalog loads.
+    catalog_.StartParsingFragments();
     return true;
 }
 

@@ -75,13 +75,21 @@ bool ObjectIndex::Before(const Entry& a, const Entry& b) {
     return a.node != b.node && xmlXPathCmpNodes(a.node, b.node) == 1;
 }
 
-void ObjectIndex::Add(const std::vector<xmlNodePtr>& tops) {
-    std::vector<Entry> added;
+std::vector<ObjectIndex::Entry> ObjectIndex::EntriesOf(const std::vector<xmlNodePtr>& tops) {
+    std::vector<Entry> entries;
     for (xmlNodePtr top : tops)
-        Collect(top, added);
+        Collect(top, entries);
+    std::stable_sort(entries.begin(), entries.end(), ById);
+    return entries;
+}
+
+void ObjectIndex::Add(const std::vector<xmlNodePtr>& tops) {
+    Add(EntriesOf(tops));
+}
+
+void ObjectIndex::Add(std::vector<Entry> added) {
     if (added.empty())
         return;
-    std::stable_sort(added.begin(), added.end(), ById);
     auto middle = entries_.insert(entries_.end(), added.begin(), added.end());
     std::inplace_merge(entries_.begin(), middle, entries_.end(), Before);
     // A subtree told about twice has its elements once: the copies are neighbours now.

@@ -6,8 +6,11 @@
 #include "platform/XmlLibrary.h"
 
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
+
+#include <new>
 
 namespace zv {
 namespace {
@@ -226,6 +229,71 @@ bool NameIs(xmlNodePtr node, std::string_view upperName) {
     if (node == nullptr || node->name == nullptr)
         return false;
     return EqualsIgnoringAsciiCase(reinterpret_cast<const char*>(node->name), upperName);
+}
+
+DocumentMover::DocumentMover(xmlDocPtr source, xmlDocPtr target)
+    : source_(source), target_(target), from_(source != nullptr ? source->dict : nullptr) {}
+
+const xmlChar* DocumentMover::Rehome(const xmlChar* text) {
+    if (text == nullptr || from_ == nullptr)
+        return text;
+    auto& recent = recent_[(reinterpret_cast<uintptr_t>(text) >> 3) % recent_.size()];
+    if (recent.first == text)
+        return recent.second;
+    // A string of the node's own stays where it is.
+    if (!xmlDictOwns(from_, text))
+        return text;
+    const xmlChar* moved =
+        target_->dict != nullptr ? xmlDictLookup(target_->dict, text, -1) : xmlStrdup(text);
+    if (moved == nullptr)
+        throw std::bad_alloc();
+    // Without a dictionary each node owns its copy: nothing to share.
+    if (target_->dict != nullptr)
+        recent = {text, moved};
+    return moved;
+}
+
+void DocumentMover::MoveText(xmlNodePtr text) {
+    text->doc = target_;
+    // Short text may be kept inside the node itself.
+    if (text->content != reinterpret_cast<xmlChar*>(&text->properties))
+        text->content = const_cast<xmlChar*>(Rehome(text->content));
+}
+
+void DocumentMover::Move(xmlNodePtr top) {
+    if (top == nullptr || top->doc == target_)
+        return;
+    for (xmlNodePtr node = top; node != nullptr;) {
+        node->doc = target_;
+        if (node->type == XML_ELEMENT_NODE || node->type == XML_PI_NODE)
+            node->name = Rehome(node->name);
+        else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
+                 node->type == XML_COMMENT_NODE)
+            MoveText(node);
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+                const bool id = attr->atype == XML_ATTRIBUTE_ID;
+                if (id && source_ != nullptr)
+                    xmlRemoveID(source_, attr);
+                attr->doc = target_;
+                attr->name = Rehome(attr->name);
+                for (xmlNodePtr value = attr->children; value != nullptr; value = value->next)
+                    MoveText(value);
+                if (id) {
+                    xmlChar* text = xmlNodeListGetString(target_, attr->children, 1);
+                    xmlAddID(nullptr, target_, text, attr);
+                    xmlFree(text);
+                }
+            }
+        }
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != top && node->next == nullptr)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
 }
 
 void ForgetDocumentOrder(xmlNodePtr subtree) {

@@ -3,11 +3,13 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -78,6 +80,26 @@ std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
 // carry from elsewhere would misorder it) and of the document element, so that the next
 // transformation numbers the whole document again.
 void ForgetDocumentOrder(xmlNodePtr subtree);
+// Makes unlinked subtrees of one document belong to `target`: every node points to it, and
+// names and short texts held in the source document's dictionary are taken from `target`'s,
+// so that the source document can be freed. Each name is looked up once, however often it
+// recurs. Namespaces a subtree takes from outside itself are left as they are: the caller
+// moves such a subtree with xmlDOMWrapAdoptNode.
+class DocumentMover {
+  public:
+    DocumentMover(xmlDocPtr source, xmlDocPtr target);
+    void Move(xmlNodePtr top);
+
+  private:
+    const xmlChar* Rehome(const xmlChar* text);
+    void MoveText(xmlNodePtr text);
+
+    xmlDocPtr source_;
+    xmlDocPtr target_;
+    xmlDictPtr from_;
+    // The source's strings met last and the target's for them, by the source pointer.
+    std::array<std::pair<const xmlChar*, const xmlChar*>, 64> recent_{};
+};
 // Case-insensitive element name comparison (ASCII).
 bool NameIs(xmlNodePtr node, std::string_view upperName);
 

@@ -55,8 +55,9 @@ void QuietXmlErrorsOnThisThread() {
 }
 
 int XmlParseOptions() {
+    // Short text is kept inside its node (COMPACT): big catalogs hold millions of them.
     return XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC |
-           XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+           XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 }
 
 } // namespace zv

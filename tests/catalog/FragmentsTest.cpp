@@ -86,6 +86,57 @@ TEST_F(FragmentsTest, FailuresOfTheMerge) {
     EXPECT_EQ(catalog->LoadError(), "An unexpected error occurred.");
 }
 
+// Fragments parse on worker threads: one or several give the same document, the same errors
+// and the same messages, whatever order the threads finish in.
+TEST_F(FragmentsTest, OneOrSeveralWorkersGiveTheSameDocumentAndErrors) {
+    // Thirty fragments, each holding the placeholder of the next, with short texts kept
+    // inside their nodes and comments; one declares a namespace on its root and gives xml:ids
+    // (moved the slower way).
+    const int count = 30;
+    std::string root = "<CATALOG OBJECTID=\"0\"><FR OBJECTID=\"1\"/></CATALOG>";
+    std::string control =
+        "<DATAFILE><DATA><SPLIT TAGNAME=\"FR\"/><CATALOG OBJECTID=\"0\" ID=\"1\"/>";
+    std::vector<Block> blocks = {{1, root, false}, {2, kRootXsl, false}};
+    for (int f = 1; f <= count; ++f) {
+        const std::string id = std::to_string(f);
+        std::string body = f == 7 ? "<X xmlns:p=\"urn:p\">" : "<X>";
+        for (int i = 0; i < 50; ++i) {
+            const std::string item = std::to_string(f * 1000 + i);
+            body +=
+                "<ITEM OBJECTID=\"" + item + "\"" +
+                (f == 7 ? " xml:id=\"i" + item + "\" p:a=\"1\"" : "") + "><NAME>n" + item +
+                "</NAME><!-- c -->" +
+                "<P CUR=\"EUR\">1.5</P><LONG>a text longer than the node keeps inside</LONG>" +
+                (i == 0 && f < count ? "<FR OBJECTID=\"" + std::to_string(f + 1) + "\"/>" : "") +
+                "</ITEM>";
+        }
+        body += "</X>";
+        control += "<FRAGMENT ID=\"" + std::to_string(f + 10) + "\" OBJECTID=\"" + id +
+                   "\" COMPRESSED=\"" + (f % 2 == 0 ? "1" : "0") + "\"/>";
+        blocks.push_back({f + 10, body, f % 2 == 0});
+    }
+    control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
+    const std::string good = files.Build("many.tbe", control, blocks);
+    // The same with fragment 20 broken: the load stops there.
+    blocks[21].content = "<X><ITEM OBJECTID=\"1\">";
+    const std::string broken = files.Build("broken.tbe", control, blocks);
+
+    ASSERT_TRUE(files.Load(good, catalog, 1)) << catalog->LoadError();
+    const std::string expected = catalog->DataFile().Xml();
+    EXPECT_EQ(Ids("//FR[@OBJECTID=30]/*").size(), 50u);
+    EXPECT_EQ(catalog->Query("//ITEM").size(), static_cast<size_t>(count * 50));
+    EXPECT_FALSE(files.Load(broken, catalog, 1));
+    const std::string brokenError = catalog->LoadError();
+    for (unsigned workers : {2u, 3u, 8u}) {
+        ASSERT_TRUE(files.Load(good, catalog, workers)) << workers;
+        EXPECT_EQ(catalog->DataFile().Xml(), expected) << workers;
+        EXPECT_EQ(Ids("//*[@OBJECTID=29017]"), (Strings{"29017"})) << workers;
+        EXPECT_FALSE(files.Load(broken, catalog, workers)) << workers;
+        EXPECT_EQ(catalog->LoadError(), brokenError) << workers;
+        EXPECT_EQ(catalog->Fragments().size(), static_cast<size_t>(count)) << workers;
+    }
+}
+
 TEST_F(FragmentsTest, CorruptDataBlock) {
     EXPECT_FALSE(
         files.Load(files.Build("bad.tbe", SimpleControl(), SimpleBlocks("<CATALOG>")), catalog));

@@ -28,9 +28,10 @@ std::string TestCatalogs::Build(const std::string& name, const std::string& cont
     return Write(name, ContainerWriter::Build(control, compressControl, blocks));
 }
 
-bool TestCatalogs::Load(const std::string& path,
-                        std::unique_ptr<CExplorerPricelist>& catalog) const {
+bool TestCatalogs::Load(const std::string& path, std::unique_ptr<CExplorerPricelist>& catalog,
+                        unsigned workers) const {
     catalog = std::make_unique<CExplorerPricelist>();
+    catalog->SetLoadWorkers(workers);
     return catalog->Load(path, tempDir_);
 }
 

@@ -29,7 +29,9 @@ class TestCatalogs {
                       const std::vector<Block>& blocks, bool compressControl = false) const;
 
     // Loads a file; the catalog stays alive in `catalog`.
-    bool Load(const std::string& path, std::unique_ptr<CExplorerPricelist>& catalog) const;
+    // `workers`: the threads that parse fragments (0: one a core).
+    bool Load(const std::string& path, std::unique_ptr<CExplorerPricelist>& catalog,
+              unsigned workers = 0) const;
 
   private:
     PrivateTempDir files_;
