@@ -4,9 +4,12 @@
 // `xmllint --noout` of the merged XML. Then times one lookup by object id through the catalog's
 // index and through libxml2's XPath.
 #include "catalog/CExplorerPricelist.h"
+#include "catalog/ContainerReader.h"
 #include "catalog/ContainerWriter.h"
+#include "group/CExplorerPricelists.h"
 #include "platform/Files.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/XmlLibrary.h"
 #include "platform/Zlib.h"
 
 #include <fcntl.h>
@@ -140,11 +143,26 @@ int LoadOnly(const std::string& catalogPath, const std::string& tempDir, unsigne
     return catalog.Load(catalogPath, tempDir) ? 0 : 1;
 }
 
+// Inflates the data blocks of the generated catalog (ids 1 and 11 on) and nothing else: with
+// `xmllint --noout` of the merged XML, the whole-process floor of opening it.
+int InflateOnly(const std::string& catalogPath) {
+    zv::ContainerReader reader(catalogPath);
+    reader.ReadHead();
+    reader.ReadControlBlock();
+    reader.ReadDirectory();
+    size_t bytes = reader.ReadItemBytesById(1, true).size();
+    for (int f = 1; f <= kFragments; ++f)
+        bytes += reader.ReadItemBytesById(f + 10, true).size();
+    return bytes > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     // --load-only CATALOG TEMP_DIR [WORKERS]: one load in a process of its own, for its peak.
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--load-only")
         return LoadOnly(argv[2], argv[3],
                         argc == 5 ? static_cast<unsigned>(std::atoi(argv[4])) : 0u);
+    if (argc == 3 && std::string(argv[1]) == "--inflate-only")
+        return InflateOnly(argv[2]);
     if (argc > 2 && std::string(argv[1]) == "--peak-of")
         return ReportPeakOf(argv + 2);
 
@@ -165,15 +183,26 @@ int main(int argc, char** argv) {
                        std::to_string(f) + "\" COMPRESSED=\"1\"/>";
             blocks.push_back({f + 10, g.fragments[static_cast<size_t>(f - 1)], true});
         }
-        control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC></DATAFILE>";
-        blocks.push_back(
-            {2,
-             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>",
-             false});
+        // An outline root and a view, so that a viewer session can open it too.
+        control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC><VIEWS><VIEW NAME=\"Main\" "
+                   "DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"3\"/></VIEW></VIEWS></DATAFILE>";
+        const std::string sheet =
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+        blocks.push_back({2,
+                          sheet +
+                              "<xsl:template match=\"/*\"><T><CATALOG OBJECTID=\"0\" "
+                              "LABEL=\"Benchmark catalog\"/></T></xsl:template></xsl:stylesheet>",
+                          false});
+        blocks.push_back({3,
+                          sheet + "<xsl:template match=\"*\"><p><xsl:value-of select=\"NAME\"/>"
+                                  "</p></xsl:template></xsl:stylesheet>",
+                          false});
         std::string file = zv::ContainerWriter::Build(control, true, blocks);
         zv::WriteNewFile(catalogPath, file);
-        if (const char* keep = std::getenv("ZAVIZEDU_BENCH_KEEP"))
+        if (const char* keep = std::getenv("ZAVIZEDU_BENCH_KEEP")) {
             zv::WriteFileAtomically(std::string(keep) + "/large.tbe", file);
+            zv::WriteFileAtomically(std::string(keep) + "/large.xml", g.merged);
+        }
         zv::WriteNewFile(xmlPath, g.merged);
         std::printf("XML %.1f MB, catalog file %.1f MB, %d objects in %d fragments\n",
                     g.merged.size() / 1e6, file.size() / 1e6, kFragments * kObjectsPerFragment,
@@ -190,8 +219,9 @@ int main(int argc, char** argv) {
         for (const auto& [stream, size] : streams) {
             std::string area(size, ' ');
             zv::ZlibUncompressInto(stream, area);
+            // The options the load parses with: the floor gains what they save too.
             docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr,
-                                         "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+                                         "UTF-8", zv::XmlParseOptions()));
         }
         for (xmlDocPtr doc : docs)
             xmlFreeDoc(doc);
@@ -224,6 +254,30 @@ int main(int argc, char** argv) {
         TimeLookup(catalog);
     }
 
+    // Closing: what the window's thread waits for when the catalog is removed, against
+    // freeing it there.
+    double removeWait = 1e9;
+    double freeWait = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        zv::CExplorerPricelists open;
+        auto catalog = std::make_unique<zv::CExplorerPricelist>();
+        catalog->Load(catalogPath, dir.Path());
+        const std::string key = catalog->Key();
+        open.Add(std::move(catalog));
+        auto start = std::chrono::steady_clock::now();
+        open.Remove(key);
+        removeWait = std::min(
+            removeWait,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        auto plain = std::make_unique<zv::CExplorerPricelist>();
+        plain->Load(catalogPath, dir.Path());
+        start = std::chrono::steady_clock::now();
+        plain.reset();
+        freeWait = std::min(
+            freeWait,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+
     long loadPeak = PeakOf({SelfPath(), "--load-only", catalogPath, dir.Path()});
     long xmllintPeak = PeakOf({"xmllint", "--noout", xmlPath});
 
@@ -233,6 +287,9 @@ int main(int argc, char** argv) {
                     workers == 1 ? "" : "s", seconds, seconds / floor);
     std::printf("load (one worker a core, %u cores): %.3f s   ratio %.2f (target <= 0.75)\n", cores,
                 load, load / floor);
+    std::printf("remove from the open catalogs: %.1f ms on the caller's thread (freeing there: "
+                "%.1f ms; target <= 50 ms)\n",
+                removeWait * 1e3, freeWait * 1e3);
     std::printf("peak:  %.1f MB   xmllint --noout: %.1f MB   ratio %.2f (target <= 1.00)\n",
                 loadPeak / 1024.0, xmllintPeak / 1024.0,
                 static_cast<double>(loadPeak) / xmllintPeak);

@@ -40,6 +40,13 @@ CExplorerPricelist::~CExplorerPricelist() {
         RemoveTree(supportDir_);
 }
 
+void CExplorerPricelist::Close() {
+    lifetime_.reset();
+    if (ownsSupportDir_)
+        RemoveTree(supportDir_);
+    ownsSupportDir_ = false;
+}
+
 void CExplorerPricelist::UpdateGlobals(const std::string& query) {
     MergeGlobals(globals_, query);
 }

@@ -69,6 +69,9 @@ class CExplorerPricelist {
     // Expires when this catalog goes: lets holders of its key tell it from a later catalog
     // that happens to get the same key.
     std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+    // For a catalog that is closed now but freed later: its lifetime ends and its support
+    // directory goes at once; only memory is left to free.
+    void Close();
     const std::string& TagName() const { return tagName_; }
     const std::vector<CFragment>& Fragments() const { return fragments_; }
 

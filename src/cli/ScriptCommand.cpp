@@ -13,14 +13,15 @@ namespace {
 int RunScript(const std::optional<std::string>& path) {
     PrivateTempDir tempDir;
     ScriptSession session(std::cout, tempDir.Path());
-    if (!path) {
-        session.RunAll(std::cin);
-        return 0;
+    std::ifstream file;
+    if (path) {
+        file.open(*path);
+        if (!file)
+            throw std::runtime_error("cannot read " + *path);
     }
-    std::ifstream file(*path);
-    if (!file)
-        throw std::runtime_error("cannot read " + *path);
-    session.RunAll(file);
+    session.RunAll(path ? file : std::cin);
+    // The process ends with the session: what is still open is not freed piece by piece.
+    session.Window().Catalogs().LeaveToProcessExit();
     return 0;
 }
 

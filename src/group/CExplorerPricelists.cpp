@@ -42,12 +42,30 @@ CExplorerPricelist* CExplorerPricelists::Find(const std::string& key) const {
 }
 
 void CExplorerPricelists::Remove(const std::string& key) {
+    std::unique_ptr<CExplorerPricelist>* entry = catalogs_.Find(key);
+    if (entry == nullptr)
+        return;
+    std::unique_ptr<CExplorerPricelist> closed = std::move(*entry);
     catalogs_.Remove(key);
+    release_.Release(std::move(closed));
 }
 
 void CExplorerPricelists::Remove(size_t index) {
     if (index >= 1 && index <= catalogs_.Count())
-        catalogs_.Remove(catalogs_.At(index - 1).first);
+        Remove(std::string(catalogs_.At(index - 1).first));
+}
+
+void CExplorerPricelists::LeaveToProcessExit() {
+    while (catalogs_.Count() > 0) {
+        const std::string key = catalogs_.At(0).first;
+        std::unique_ptr<CExplorerPricelist>* entry = catalogs_.Find(key);
+        std::unique_ptr<CExplorerPricelist> closing = std::move(*entry);
+        catalogs_.Remove(key);
+        closing->Close();
+#if !defined(__SANITIZE_ADDRESS__)
+        (void)closing.release();
+#endif
+    }
 }
 
 bool CExplorerPricelists::ExistsByPath(const std::string& path) const {

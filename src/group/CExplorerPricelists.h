@@ -2,6 +2,7 @@
 
 #include "catalog/CExplorerPricelist.h"
 #include "catalog/KeyedCollection.h"
+#include "group/CatalogRelease.h"
 
 #include <memory>
 #include <stdexcept>
@@ -34,6 +35,11 @@ class CExplorerPricelists {
     // Unknown keys and positions are ignored.
     void Remove(const std::string& key);
     void Remove(size_t index);
+    // For a process about to end: closes every catalog (their support directories go now)
+    // and leaves their memory to the system, which takes it back at once, where freeing a
+    // big document node by node would hold up the end. Freed as usual under the address
+    // sanitizer, which would report it lost.
+    void LeaveToProcessExit();
     // Exact, case-sensitive comparison with each catalog's path.
     bool ExistsByPath(const std::string& path) const;
 
@@ -47,6 +53,8 @@ class CExplorerPricelists {
     void SetGroupFilePath(const std::string& path);
 
   private:
+    // Frees removed catalogs off the caller's thread; the last to go, after the open ones.
+    CatalogRelease release_;
     KeyedCollection<std::unique_ptr<CExplorerPricelist>> catalogs_;
     std::string groupDir_;
     std::string groupFilePath_;
