@@ -336,8 +336,11 @@ std::string FirstMessage(const std::string& text) {
 // A new transform context numbers every element of the input document again (a whole walk of
 // a large catalog on each run) unless the debugger status says otherwise. The numbers from the
 // walk above stay valid, so the status is switched for the call only; the context itself runs
-// without debugging.
+// without debugging. The status is the library's one for the process: runs on other threads
+// take their turn here.
 xsltTransformContextPtr NewContext(xsltStylesheetPtr style, xmlDocPtr doc) {
+    static std::mutex statusTurn;
+    std::lock_guard<std::mutex> turn(statusTurn);
     int saved = xslDebugStatus;
     xslDebugStatus = XSLT_DEBUG_QUIT;
     xsltTransformContextPtr ctxt = xsltNewTransformContext(style, doc);
