@@ -116,6 +116,11 @@ bool CExplorerPricelist::Load(const std::string& path, const std::string& tempDi
     }
     searchable_ = false;
     path_ = path;
+    // However the load ends, no thread goes on parsing fragments for it.
+    struct StopParsing {
+        std::unique_ptr<FragmentParsing>& parsing;
+        ~StopParsing() { parsing.reset(); }
+    } stopParsing{parsing_};
     try {
         userData_ = NewParser();
         userData_->LoadXml("<USER></USER>");
