@@ -150,7 +150,9 @@ int Main(QApplication& app) {
             if (!main->ReopenSession())
                 main->Logic().Reset();
         } else
-            main->Logic().AddFile(path.toStdString(), true);
+            // Kept as the last path and in the recent list: it must not depend on the
+            // folder the viewer was started from.
+            main->Logic().AddFile(QFileInfo(path).absoluteFilePath().toStdString(), true);
         probe.Armed();
         int status = app.exec();
         main.reset(); // the catalogs delete their directories before the temporary one goes
