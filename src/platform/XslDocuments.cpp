@@ -103,9 +103,13 @@ std::string DocumentReads::PathToRead(const std::string& address) {
 }
 
 void DocumentReads::Refuse(const std::string& reason) {
+    // A stylesheet makes the address: a reason quotes no more of it than a person reads.
+    constexpr size_t kMaxReasonLength = 500;
+    const std::string kept =
+        reason.size() <= kMaxReasonLength ? reason : reason.substr(0, kMaxReasonLength) + "...";
     if (refused.size() < kMaxReasons &&
-        std::find(refused.begin(), refused.end(), reason) == refused.end())
-        refused.push_back(reason);
+        std::find(refused.begin(), refused.end(), kept) == refused.end())
+        refused.push_back(kept);
 }
 
 std::string ReadablePath(const std::string& address, const std::vector<std::string>& folders) {

@@ -208,6 +208,7 @@ TEST_F(HostileCatalogTest, RefusedAndFailedStylesheetReadsLeaveADiagnostic) {
          false},
         {"over the network", "http://example.invalid/x.xml", {"x.xml refused", "network"}, false},
         {"the catalog's file, not XML", "broken.xml", {"broken.xml is not well-formed"}, true},
+        {"an address of 5,000 characters", "/" + std::string(5000, 'a'), {"/aaaa", "..."}, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -225,6 +226,9 @@ TEST_F(HostileCatalogTest, RefusedAndFailedStylesheetReadsLeaveADiagnostic) {
             EXPECT_THAT(writes[0], HasSubstr("could not show this object")) << c.name;
         for (const std::string& part : c.reasonParts)
             EXPECT_THAT(screen.diagnostics, ::testing::Contains(HasSubstr(part))) << c.name;
+        // The stylesheet makes the address: a diagnostic quotes a bounded part of it.
+        for (const std::string& diagnostic : screen.diagnostics)
+            EXPECT_LT(diagnostic.size(), 1000u) << c.name;
     }
 }
 
