@@ -1,5 +1,7 @@
 #include "catalog/ObjectIndex.h"
 
+#include "platform/XmlDocument.h"
+
 #include <libxml/xpath.h>
 
 #include <algorithm>
@@ -10,23 +12,14 @@ namespace {
 
 const xmlChar* const kObjectId = reinterpret_cast<const xmlChar*>("OBJECTID");
 
-// Calls `visit` for every element of `top`'s subtree in document order. Like XPath, it does
-// not look inside anything but elements.
+// Calls `visit` for every element of `top`'s subtree in document order.
 template <typename Visit> void ForEachElement(xmlNodePtr top, Visit visit) {
     if (top == nullptr || top->type != XML_ELEMENT_NODE)
         return;
-    xmlNodePtr node = top;
-    while (node != nullptr) {
+    ForEachNodeBelow(top, [&visit](xmlNodePtr node) {
         if (node->type == XML_ELEMENT_NODE)
             visit(node);
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != top && node->next == nullptr)
-            node = node->parent;
-        node = node == top ? nullptr : node->next;
-    }
+    });
 }
 
 } // namespace

@@ -263,54 +263,40 @@ void DocumentMover::MoveText(xmlNodePtr text) {
 void DocumentMover::Move(xmlNodePtr top) {
     if (top == nullptr || top->doc == target_)
         return;
-    for (xmlNodePtr node = top; node != nullptr;) {
+    ForEachNodeBelow(top, [this](xmlNodePtr node) {
         node->doc = target_;
         if (node->type == XML_ELEMENT_NODE || node->type == XML_PI_NODE)
             node->name = Rehome(node->name);
         else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
                  node->type == XML_COMMENT_NODE)
             MoveText(node);
-        if (node->type == XML_ELEMENT_NODE) {
-            for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
-                const bool id = attr->atype == XML_ATTRIBUTE_ID;
-                if (id && source_ != nullptr)
-                    xmlRemoveID(source_, attr);
-                attr->doc = target_;
-                attr->name = Rehome(attr->name);
-                for (xmlNodePtr value = attr->children; value != nullptr; value = value->next)
-                    MoveText(value);
-                if (id) {
-                    xmlChar* text = xmlNodeListGetString(target_, attr->children, 1);
-                    xmlAddID(nullptr, target_, text, attr);
-                    xmlFree(text);
-                }
+        if (node->type != XML_ELEMENT_NODE)
+            return;
+        for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+            const bool id = attr->atype == XML_ATTRIBUTE_ID;
+            if (id && source_ != nullptr)
+                xmlRemoveID(source_, attr);
+            attr->doc = target_;
+            attr->name = Rehome(attr->name);
+            for (xmlNodePtr value = attr->children; value != nullptr; value = value->next)
+                MoveText(value);
+            if (id) {
+                xmlChar* text = xmlNodeListGetString(target_, attr->children, 1);
+                xmlAddID(nullptr, target_, text, attr);
+                xmlFree(text);
             }
         }
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != top && node->next == nullptr)
-            node = node->parent;
-        node = node == top ? nullptr : node->next;
-    }
+    });
 }
 
 void ForgetDocumentOrder(xmlNodePtr subtree) {
     if (subtree == nullptr)
         return;
     // Elements keep their order number in the otherwise unused content field.
-    for (xmlNodePtr node = subtree; node != nullptr;) {
+    ForEachNodeBelow(subtree, [](xmlNodePtr node) {
         if (node->type == XML_ELEMENT_NODE)
             node->content = nullptr;
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != subtree && node->next == nullptr)
-            node = node->parent;
-        node = node == subtree ? nullptr : node->next;
-    }
+    });
     if (subtree->doc != nullptr) {
         if (xmlNodePtr root = xmlDocGetRootElement(subtree->doc))
             root->content = nullptr;

@@ -100,6 +100,20 @@ class DocumentMover {
     // The source's strings met last and the target's for them, by the source pointer.
     std::array<std::pair<const xmlChar*, const xmlChar*>, 64> recent_{};
 };
+// Calls `visit` for `top` and every node below it, in document order; like XPath, it goes down
+// into elements only. `visit` may change the nodes but not the tree's shape.
+template <typename Visit> void ForEachNodeBelow(xmlNodePtr top, Visit visit) {
+    for (xmlNodePtr node = top; node != nullptr;) {
+        visit(node);
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != top && node->next == nullptr)
+            node = node->parent;
+        node = node == top ? nullptr : node->next;
+    }
+}
 // Case-insensitive element name comparison (ASCII).
 bool NameIs(xmlNodePtr node, std::string_view upperName);
 
