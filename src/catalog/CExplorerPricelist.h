@@ -96,6 +96,12 @@ class CExplorerPricelist {
     // which reads the tree stylesheets were refused.
     std::unique_ptr<XmlDocument> Children(const std::string& xpath, std::string* rawText = nullptr,
                                           std::vector<std::string>* notes = nullptr) const;
+    // The same for an element, made by `sheets` (the tree stylesheets, or copies of them for
+    // another thread). Throws when a stylesheet fails.
+    std::unique_ptr<XmlDocument> ChildrenOf(xmlNodePtr node,
+                                            const std::vector<std::shared_ptr<XslTemplate>>& sheets,
+                                            std::string* rawText = nullptr,
+                                            std::vector<std::string>* notes = nullptr) const;
     xmlNodePtr SingleNode(const std::string& xpath) const; // throws XPathError
     // Tell the catalog about a subtree just linked into the data document, and about one that
     // is about to be unlinked or freed, so that lookups by object id stay right.

@@ -150,32 +150,42 @@ std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpa
         xmlNodePtr node = SingleNode(xpath);
         if (node == nullptr)
             return nullptr;
-        std::string text;
-        for (const auto& sheet : treeXsls_) {
-            text = TransformNode(node, *sheet, notes);
-            if (!text.empty())
-                break;
-        }
-        if (!text.empty()) {
-            auto document = NewParser();
-            if (document->LoadXml(text)) {
-                if (rawText != nullptr)
-                    *rawText = text;
-                return document;
-            }
-        }
-        text = BuildChildList(node);
-        auto document = NewParser();
-        if (!document->LoadXml(text))
-            return nullptr;
-        if (rawText != nullptr)
-            *rawText = text;
-        return document;
+        return ChildrenOf(node, treeXsls_, rawText, notes);
     } catch (const std::exception& e) {
         if (notes != nullptr)
             notes->push_back("the children of " + xpath + ": " + e.what());
         return nullptr;
     }
+}
+
+std::unique_ptr<XmlDocument>
+CExplorerPricelist::ChildrenOf(xmlNodePtr node, const std::vector<std::shared_ptr<XslTemplate>>& sheets,
+                               std::string* rawText, std::vector<std::string>* notes) const {
+    std::string text;
+    for (const auto& sheet : sheets) {
+        text = TransformNode(node, *sheet, notes);
+        if (!text.empty())
+            break;
+    }
+    if (!text.empty()) {
+        auto document = NewParser();
+        if (document->LoadXml(text)) {
+            if (rawText != nullptr)
+                *rawText = text;
+            return document;
+        }
+        if (notes != nullptr)
+            notes->push_back("the tree stylesheet's list of the children of " + NodeName(node) +
+                             "[@OBJECTID=" + AttributeText(node, "OBJECTID") +
+                             "] is not XML; the built-in list stands in");
+    }
+    text = BuildChildList(node);
+    auto document = NewParser();
+    if (!document->LoadXml(text))
+        return nullptr;
+    if (rawText != nullptr)
+        *rawText = text;
+    return document;
 }
 
 } // namespace zv

@@ -133,4 +133,12 @@ std::string PrepareSideData(const std::string& path, const std::vector<std::stri
     }
 }
 
+bool SideDataExists(const std::string& path, const std::vector<std::string>& folders) {
+    const std::string plain = DecodeBlanks(path);
+    if (ScopedFile(plain, folders))
+        return true;
+    return !FileExists(plain) && plain.size() >= 4 &&
+           ScopedFile(plain.substr(0, plain.size() - 4) + ".tbr", folders).has_value();
+}
+
 } // namespace zv

@@ -18,4 +18,8 @@ inline constexpr const char* kSideDataCopyName = "Serial.xml";
 std::string PrepareSideData(const std::string& path, const std::vector<std::string>& folders,
                             const std::string& tempDir, std::string* failure = nullptr);
 
+// Whether a side-data lookup for `path` would find a file to read (the XML itself or its
+// ".tbr"), without reading it.
+bool SideDataExists(const std::string& path, const std::vector<std::string>& folders);
+
 } // namespace zv

@@ -34,6 +34,8 @@ Command AddPackSide(CLI::App& tool);
 Command AddScript(CLI::App& tool);
 Command AddSearch(CLI::App& tool);
 Command AddLookup(CLI::App& tool);
+Command AddCheck(CLI::App& tool);
+Command AddExport(CLI::App& tool);
 
 // An option or positional whose value is kept only when it is given: leaving it out is not the
 // same as giving an empty text.

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     const std::vector<zv::cli::Command> commands = {
         zv::cli::AddInfo(tool),   zv::cli::AddChildren(tool), zv::cli::AddPack(tool),
         zv::cli::AddUnpack(tool), zv::cli::AddPackSide(tool), zv::cli::AddScript(tool),
-        zv::cli::AddSearch(tool), zv::cli::AddLookup(tool),
+        zv::cli::AddSearch(tool), zv::cli::AddLookup(tool),   zv::cli::AddCheck(tool),
+        zv::cli::AddExport(tool),
     };
     tool.footer("Run zavizedu-cli COMMAND --help for a command's positionals and options.\n"
                 "Exit status: 0 success; 1 the operation failed on its input; 2 usage or I/O "

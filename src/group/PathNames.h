@@ -14,4 +14,7 @@ std::string ExtensionOf(const std::string& name);
 // The folder part of a path up to and including its last "/", or empty.
 std::string DirectoryOfPath(const std::string& path);
 
+// The path made whole from the current folder when it is relative (no links resolved).
+std::string AbsolutePath(const std::string& path);
+
 } // namespace zv

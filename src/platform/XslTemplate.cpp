@@ -370,6 +370,33 @@ void DocumentFunction(xmlXPathParserContextPtr ctxt, int nargs) {
 
 } // namespace
 
+std::unique_ptr<XslTemplate> XslTemplate::Copy() const {
+    auto document = NewParser();
+    if (!document_->Empty() && !document->LoadXml(document_->Xml()))
+        throw XsltError("the stylesheet cannot be copied");
+    auto copy = std::make_unique<XslTemplate>(std::move(document));
+    copy->SetReadableFolders(readableFolders_);
+    return copy;
+}
+
+void XslTemplate::PrepareInput(xmlNodePtr input) const {
+    Compile();
+    xsltStylesheetPtr style = compiled_->style;
+    if (style == nullptr)
+        throw XsltError("not a usable stylesheet");
+    if (input == nullptr || input->doc == nullptr)
+        throw XsltError("no input node");
+    xmlNodePtr root = xmlDocGetRootElement(input->doc);
+    if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
+        xmlXPathOrderDocElems(input->doc);
+    std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
+        NewContext(style, input->doc));
+    if (!ctxt)
+        throw std::bad_alloc();
+    if (root != nullptr && xsltNeedElemSpaceHandling(ctxt.get()))
+        xsltApplyStripSpaces(ctxt.get(), root);
+}
+
 std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params,
                                    std::vector<std::string>* refusedReads) const {
     Compile();

@@ -41,6 +41,15 @@ class XslTemplate {
     std::string Transform(xmlNodePtr input, const XsltParams& params,
                           std::vector<std::string>* refusedReads = nullptr) const;
 
+    // A template of its own over a copy of the same stylesheet, for another thread: a template
+    // and what it compiles to serve one thread at a time.
+    std::unique_ptr<XslTemplate> Copy() const;
+
+    // Makes the changes a run makes to its input's document (document order numbers, the
+    // stylesheet's xsl:strip-space), so that later runs on other threads only read it.
+    // Throws XsltError for a stylesheet that cannot run.
+    void PrepareInput(xmlNodePtr input) const;
+
   private:
     void Compile() const;
 

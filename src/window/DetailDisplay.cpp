@@ -9,6 +9,7 @@
 #include "catalog/KeyedCollection.h"
 #include "platform/XmlDocument.h"
 #include "tree/NodeKeys.h"
+#include "view/ObjectRendering.h"
 #include "view/PageText.h"
 
 namespace zv {
@@ -72,28 +73,29 @@ void DetailDisplay::DisplayDetail(TreeNode* node, const ParamList& params) {
         const CView* view = catalog.Views().Find(catalog.CurrentView());
         if (view == nullptr)
             throw CatalogError("no view named " + catalog.CurrentView());
-        std::string objectPath;
-        std::string renderedKey;
-        std::string output;
-        for (TreeNode* level = node; level != nullptr; level = level->Parent()) {
-            xmlNodePtr element = catalog.SingleNode(NodeXPath(*level, false));
+        // The node and the nodes above it, each found again through the tree's keys.
+        std::vector<TreeNode*> chain;
+        for (TreeNode* level = node; level != nullptr; level = level->Parent())
+            chain.push_back(level);
+        ObjectLevels levels;
+        levels.count = chain.size();
+        levels.element = [&](size_t level) {
+            xmlNodePtr element = catalog.SingleNode(NodeXPath(*chain[level], false));
             if (element == nullptr)
-                throw CatalogError("the object of " + level->Key() + " is gone");
-            for (const auto& stylesheet : view->StyleSheets()) {
-                output = RunTransform(element, *stylesheet, params);
-                if (!output.empty()) {
-                    renderedKey = level->Key();
-                    break;
-                }
-            }
-            if (!output.empty())
-                break;
-            std::string id = std::to_string(NodeObjectId(level->Key()));
-            objectPath = objectPath.empty() ? id : id + ":" + objectPath;
-        }
-        WriteBrowser(context_.detail, catalog, output);
-        if (renderedKey != node->Key())
-            context_.detail.RunScript("if (window.showObject) showObject('" + objectPath + "');");
+                throw CatalogError("the object of " + chain[level]->Key() + " is gone");
+            return element;
+        };
+        levels.objectId = [&](size_t level) {
+            return std::to_string(NodeObjectId(chain[level]->Key()));
+        };
+        const ObjectRendering page = RenderObject(
+            levels, view->StyleSheets(), [&](xmlNodePtr element, const XslTemplate& stylesheet) {
+                return RunTransform(element, stylesheet, params);
+            });
+        WriteBrowser(context_.detail, catalog, page.html);
+        if (page.renderedLevel != 0)
+            context_.detail.RunScript("if (window.showObject) showObject('" + page.objectPath +
+                                      "');");
     } catch (const XsltError& e) {
         context_.detail.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
     } catch (const std::exception& e) {

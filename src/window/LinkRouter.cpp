@@ -11,28 +11,10 @@
 #include "platform/Text.h"
 #include "tree/NodeKeys.h"
 #include "view/PageText.h"
+#include "view/TbxAddress.h"
 
 namespace zv {
 namespace {
-
-const std::string kScheme = "TBX://";
-
-void RemoveTrailingSlash(std::string& text) {
-    if (!text.empty() && text.back() == '/')
-        text.pop_back();
-}
-
-// Whether the address has `command` right after the scheme.
-bool IsCommand(const std::string& address, const std::string& command) {
-    // "TBX://" loses its last slash before this: shorter than the scheme, it names nothing.
-    return address.size() >= kScheme.size() &&
-           StartsWithIgnoringAsciiCase(std::string_view(address).substr(kScheme.size()), command);
-}
-
-// The text from 1-based position `position` on (empty when the text is shorter).
-std::string From(const std::string& text, size_t position) {
-    return text.size() >= position ? text.substr(position - 1) : "";
-}
 
 // A link's parameter text as a list; no text gives no parameters.
 ParamList ParameterList(const std::string& text) {
@@ -53,49 +35,54 @@ bool LinkRouter::BeforeNavigate(const std::string& url, Browser& browser) {
 }
 
 bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPricelist* catalog) {
-    std::string address = ReplaceNoCase(url, "%20", " ");
-    if (!StartsWithIgnoringAsciiCase(address, kScheme))
+    const TbxAddress link = ParseTbxAddress(url);
+    if (link.command == TbxCommand::NotTbx)
         return false;
-    RemoveTrailingSlash(address);
     try {
         auto needCatalog = [catalog]() -> CExplorerPricelist& {
             if (catalog == nullptr)
                 throw NotFoundError("no current catalog");
             return *catalog;
         };
-        if (IsCommand(address, "NAVIGATE")) {
-            InternalLink(needCatalog(), address);
-        } else if (IsCommand(address, "OPENCATALOG")) {
-            Jump(needCatalog(), address);
-        } else if (IsCommand(address, "TREE")) {
+        switch (link.command) {
+        case TbxCommand::Navigate:
+            InternalLink(needCatalog(), link.address);
+            break;
+        case TbxCommand::OpenCatalog:
+            Jump(needCatalog(), link.address);
+            break;
+        case TbxCommand::Tree:
             if (catalog != nullptr) {
-                bool show = EndsWithIgnoringAsciiCase(address, "=1");
-                ParamList params =
-                    window_.Display().ManageParameters(*catalog, show ? "g_Tree=1" : "g_Tree=0");
+                ParamList params = window_.Display().ManageParameters(
+                    *catalog, link.showTree ? "g_Tree=1" : "g_Tree=0");
                 window_.Display().DisplayDetail(context_.tree.Selected(), params);
-                if (show)
+                if (link.showTree)
                     window_.showtree();
                 else
                     window_.hidetree();
             }
-        } else if (IsCommand(address, "VIEW")) {
-            std::vector<std::string> pieces = SplitText(address, "?");
-            std::string paramText = pieces.size() == 2 ? pieces[1] : "";
-            std::string first = pieces[0];
-            RemoveTrailingSlash(first);
+            break;
+        case TbxCommand::View: {
             CExplorerPricelist& current = needCatalog();
-            const CView* view = current.Views().Find(From(first, 12));
+            const CView* view = current.Views().Find(link.viewName);
             if (view == nullptr)
-                throw NotFoundError("no view named " + From(first, 12));
-            window_.SetView(current, *view, paramText);
-        } else if (IsCommand(address, "SAVEAS")) {
-            window_.UserData().SaveUserData(needCatalog(), From(address, 14));
-        } else if (IsCommand(address, "OPEN")) {
+                throw NotFoundError("no view named " + link.viewName);
+            window_.SetView(current, *view, link.paramText);
+            break;
+        }
+        case TbxCommand::SaveAs:
+            window_.UserData().SaveUserData(needCatalog(), link.saveAsText);
+            break;
+        case TbxCommand::OpenUserData:
             window_.UserData().OpenUserData(needCatalog(), browser);
-        } else if (IsCommand(address, "PRINT")) {
+            break;
+        case TbxCommand::Print:
             window_.UserData().IPrint(browser);
-        } else {
+            break;
+        case TbxCommand::NotTbx:
+        case TbxCommand::Unknown:
             context_.ShowMessage("Feature not implemented.", MessageIcon::Information);
+            break;
         }
     } catch (const std::exception& e) {
         // A command that fails lets the navigation go on, as a link that is not ours.
@@ -106,16 +93,9 @@ bool LinkRouter::DoTbxUrl(const std::string& url, Browser& browser, CExplorerPri
 }
 
 void LinkRouter::InternalLink(CExplorerPricelist& catalog, const std::string& url) {
-    std::string address = url;
-    RemoveTrailingSlash(address);
-    std::vector<std::string> pieces = SplitText(address, "?");
-    std::string targetPart = pieces[0];
-    RemoveTrailingSlash(targetPart);
-    const std::string paramText = pieces.size() > 1 ? pieces[1] : "";
-    const std::string target = From(targetPart, 16);
-
-    std::vector<xmlNodePtr> matches =
-        catalog.Query(NumericValue(target) ? "//*[@OBJECTID=" + target + "]" : target);
+    const TbxAddress link = ParseTbxAddress(url);
+    const std::string& paramText = link.paramText;
+    std::vector<xmlNodePtr> matches = catalog.Query(NavigateXPath(link.target));
     // Only elements stand for catalog objects; an expression may select text or attributes.
     matches.erase(std::remove_if(matches.begin(), matches.end(),
                                  [](xmlNodePtr node) { return node->type != XML_ELEMENT_NODE; }),
@@ -204,21 +184,9 @@ void LinkRouter::CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& p
 }
 
 void LinkRouter::Jump(CExplorerPricelist& catalog, const std::string& url) {
-    std::string file = From(url, 19);
-    if (!file.empty() && file.front() == '/')
-        file.erase(0, 1);
-    std::string command;
-    size_t marker = FoldKey(file).find("/default.asp?");
-    if (marker != std::string::npos) {
-        command = file.substr(marker + std::string("/default.asp?").size());
-        file = file.substr(0, marker);
-    }
-    if (!EndsWithIgnoringAsciiCase(file, ".TBE"))
-        file += ".tbe";
-    // Catalogs are written on Windows: their folder separator is read as ours.
-    std::replace(file.begin(), file.end(), '\\', '/');
-    pendingOpen_ = DirectoryOfPath(catalog.Path()) + file;
-    pendingCommand_ = command;
+    const TbxAddress link = ParseTbxAddress(url);
+    pendingOpen_ = DirectoryOfPath(catalog.Path()) + link.catalogFile;
+    pendingCommand_ = link.pageCommand;
     context_.shell.StartMiscTimer(kPendingOpenDelayMs);
 }
 
