@@ -178,7 +178,24 @@ struct Run {
     double seconds = 0;
     double cpuSeconds = 0;
     long peakKiB = 0;
+    double othersCores = 0; // cores other processes kept busy meanwhile, on average
 };
+
+// CPU seconds the whole machine has spent busy since it started, from /proc/stat.
+double MachineBusySeconds() {
+    FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr)
+        return 0;
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                       steal = 0;
+    int fields = std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
+                             &system, &idle, &iowait, &irq, &softirq, &steal);
+    std::fclose(file);
+    if (fields < 4)
+        return 0;
+    return static_cast<double>(user + nice + system + irq + softirq + steal) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // One whole run of the tool, from fork to its exit; its output goes to files.
 Run RunTool(const std::string& cli, const std::vector<std::string>& args,
@@ -193,6 +210,7 @@ Run RunTool(const std::string& cli, const std::vector<std::string>& args,
     Run run;
     std::fflush(stdout);
     std::fflush(stderr);
+    const double busyBefore = MachineBusySeconds();
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0)
@@ -217,6 +235,10 @@ Run RunTool(const std::string& cli, const std::vector<std::string>& args,
     run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                      usage.ru_stime.tv_usec / 1e6;
     run.peakKiB = usage.ru_maxrss;
+    // On a shared machine what else ran says how far the times, and above all the speed-up,
+    // can be trusted.
+    run.othersCores =
+        std::max(0.0, MachineBusySeconds() - busyBefore - run.cpuSeconds) / run.seconds;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
@@ -489,8 +511,8 @@ int main(int argc, char** argv) {
 
     const Measured& load = results.front();
     const double loadPeak = load.error.empty() ? static_cast<double>(load.Peak()) : 0;
-    std::printf("\n%-16s %9s %9s %12s %8s %9s %8s  %s\n", "command", "best s", "median s",
-                "articles/s", "CPU s", "peak MB", "x load", "targets");
+    std::printf("\n%-16s %9s %9s %12s %8s %7s %9s %8s  %s\n", "command", "best s", "median s",
+                "articles/s", "CPU s", "others", "peak MB", "x load", "targets");
     bool broken = false;
     for (size_t i = 0; i < results.size(); ++i) {
         const Measured& m = results[i];
@@ -513,9 +535,10 @@ int main(int argc, char** argv) {
                           lean ? "yes" : "no");
             verdict = text;
         }
-        std::printf("%-16s %9.3f %9.3f %12.0f %8.2f %9.1f %8.2f  %s\n", m.name.c_str(), m.Best(),
-                    median, rate, m.Median([](const Run& run) { return run.cpuSeconds; }),
-                    m.Peak() / 1024.0, ratio, verdict.c_str());
+        std::printf("%-16s %9.3f %9.3f %12.0f %8.2f %7.2f %9.1f %8.2f  %s\n", m.name.c_str(),
+                    m.Best(), median, rate, m.Median([](const Run& run) { return run.cpuSeconds; }),
+                    m.Median([](const Run& run) { return run.othersCores; }), m.Peak() / 1024.0,
+                    ratio, verdict.c_str());
     }
     // What the second worker thread gains, by median whole-process time.
     for (size_t i = 1; i + 1 < results.size(); i += 2) {
@@ -527,7 +550,9 @@ int main(int argc, char** argv) {
                         one.MedianSeconds() / two.MedianSeconds());
     }
     std::printf("articles/s: %d articles over the median whole-process time (loading "
-                "included); peak: the highest of the runs' maximum resident sizes\n",
+                "included); CPU s: the run's own, median; others: cores other processes kept "
+                "busy during the runs, median; peak: the highest of the runs' maximum resident "
+                "sizes\n",
                 kArticles);
     if (!keep.empty())
         std::printf("the catalog stays at %s\n", catalog.c_str());
