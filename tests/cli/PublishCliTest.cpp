@@ -158,6 +158,9 @@ TEST(ExportCliTest, TheSampleBecomesASiteWhoseLinksResolve) {
     ASSERT_EQ(run.status, 0) << run.out;
     ExpectSiteResolves(site);
     EXPECT_TRUE(FileExists(site + "/index.html"));
+    // A page is written whole: the root's ends with the publisher's address.
+    EXPECT_NE(ReadWholeFile(site + "/1-fasteners-tbe/1-price-list/0.html").find("Portfield"),
+              std::string::npos);
     const std::string text = AllText(site);
     // Nothing of the exporting machine: not the catalog's folder, the output, the support
     // files' temporary copies.
