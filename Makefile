@@ -79,13 +79,14 @@ run: build
 	fi
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup bench_search bench_sidedata bench_dialect zavizedu
+	cmake --build $(BUILD) -j $(JOBS) --target bench_load bench_viewer bench_startup bench_search bench_sidedata bench_dialect bench_publish zavizedu
 	$(BUILD)/bench/bench_load
 	$(BUILD)/bench/bench_viewer
 	$(ROOTENV) $(BUILD)/bench/bench_startup $(VIEWER) $(SAMPLE)
 	$(BUILD)/bench/bench_search
 	$(BUILD)/bench/bench_sidedata
 	$(BUILD)/bench/bench_dialect
+	$(BUILD)/bench/bench_publish
 
 # The Debian packages zavizedu and zavizedu-cli, left in this folder for
 # `apt-get install ./zavizedu_*.deb ./zavizedu-cli_*.deb`.

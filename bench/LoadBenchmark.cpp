@@ -3,6 +3,7 @@
 // zlib inflate plus libxml2 parsing of the same blocks on one thread. Peak memory is compared with
 // `xmllint --noout` of the merged XML. Then times one lookup by object id through the catalog's
 // index and through libxml2's XPath.
+#include "LargeCatalog.h"
 #include "catalog/CExplorerPricelist.h"
 #include "catalog/ContainerReader.h"
 #include "catalog/ContainerWriter.h"
@@ -28,47 +29,8 @@
 
 namespace {
 
-constexpr int kFragments = 50;
-constexpr int kObjectsPerFragment = 4000; // 50 x 4000 = 200,000 objects
-
-std::string Article(int id) {
-    char buffer[1024];
-    std::snprintf(buffer, sizeof buffer,
-                  "<ARTICLE OBJECTID=\"%d\"><NAME>Hexagon socket head cap screw M%d x %d</NAME>"
-                  "<IDENTIFIER>DIN912-%08d</IDENTIFIER><MATERIAL>Steel 8.8, zinc plated</MATERIAL>"
-                  "<PRICE CURRENCY=\"EUR\">%d.%02d</PRICE></ARTICLE>",
-                  id, 3 + id % 20, 10 + id % 90, id, id % 97, id % 100);
-    return buffer;
-}
-
-struct Generated {
-    std::string root;
-    std::vector<std::string> fragments;
-    std::string merged; // the whole document as one text
-};
-
-Generated Generate() {
-    Generated g;
-    g.root = "<CATALOG OBJECTID=\"0\"><NAME>Benchmark catalog</NAME>";
-    std::string mergedBody;
-    int id = 1000;
-    for (int f = 1; f <= kFragments; ++f) {
-        std::string fragment = "<FRAGMENT>";
-        std::string items;
-        for (int i = 0; i < kObjectsPerFragment; ++i)
-            items += Article(id++);
-        fragment += items + "</FRAGMENT>";
-        g.fragments.push_back(std::move(fragment));
-        std::string group = "<GROUP OBJECTID=\"" + std::to_string(f) + "\"><NAME>Group " +
-                            std::to_string(f) + "</NAME>";
-        g.root += group + "<PART OBJECTID=\"" + std::to_string(f) + "\"/></GROUP>";
-        mergedBody +=
-            group + "<PART OBJECTID=\"" + std::to_string(f) + "\">" + items + "</PART></GROUP>";
-    }
-    g.root += "</CATALOG>";
-    g.merged = "<CATALOG OBJECTID=\"0\"><NAME>Benchmark catalog</NAME>" + mergedBody + "</CATALOG>";
-    return g;
-}
+using zv::bench::kFragments;
+using zv::bench::kObjectsPerFragment;
 
 std::string SelfPath() {
     char self[4096] = {0};
@@ -173,18 +135,11 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, size_t>> streams; // the catalog's blocks, compressed
     {
         std::printf("generating...\n");
-        Generated g = Generate();
-        std::string control =
-            "<DATAFILE><DATA><SPLIT TAGNAME=\"PART\"/><CATALOG OBJECTID=\"0\" ID=\"1\" "
-            "COMPRESSED=\"1\"/>";
-        std::vector<zv::ContainerWriter::Block> blocks = {{1, g.root, true}};
-        for (int f = 1; f <= kFragments; ++f) {
-            control += "<FRAGMENT ID=\"" + std::to_string(f + 10) + "\" OBJECTID=\"" +
-                       std::to_string(f) + "\" COMPRESSED=\"1\"/>";
-            blocks.push_back({f + 10, g.fragments[static_cast<size_t>(f - 1)], true});
-        }
+        zv::bench::LargeData g = zv::bench::GenerateLargeData();
+        std::string control = "<DATAFILE>" + zv::bench::LargeDataControl();
+        std::vector<zv::ContainerWriter::Block> blocks = zv::bench::LargeDataBlocks(g);
         // An outline root and a view, so that a viewer session can open it too.
-        control += "</DATA><TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC><VIEWS><VIEW NAME=\"Main\" "
+        control += "<TOC><XSL ID=\"2\" ROOT=\"1\"/></TOC><VIEWS><VIEW NAME=\"Main\" "
                    "DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"3\"/></VIEW></VIEWS></DATAFILE>";
         const std::string sheet =
             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";

@@ -8,10 +8,10 @@
 #include "platform/Text.h"
 #include "platform/XmlDocument.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace zv {
 namespace {
@@ -87,6 +87,32 @@ std::string BlockFileName(xmlNodePtr element, int32_t id) {
     return "blocks/" + std::to_string(id) + extension;
 }
 
+// Refuses a folder to unpack into before anything is read or written, so a refusal leaves
+// the disk as it was.
+void CheckUnpackFolder(const std::string& outDir, bool force) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(outDir, error);
+    if (!fs::exists(status))
+        return;
+    if (!fs::is_directory(status))
+        throw PackError(outDir + " exists and is not a folder");
+    if (force)
+        return;
+    bool empty = fs::is_empty(outDir, error);
+    if (error)
+        throw PackError("cannot read the folder " + outDir + ": " + error.message());
+    if (!empty)
+        throw PackError(outDir + " is not empty (--force writes into it all the same)");
+}
+
+void CreateFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw PackError("cannot create the folder " + path + ": " + error.message());
+}
+
 } // namespace
 
 void Pack(const std::string& sourceDir, const std::string& outFile, bool compressControl) {
@@ -116,15 +142,16 @@ void Pack(const std::string& sourceDir, const std::string& outFile, bool compres
                         ContainerWriter::Build(ControlBytes(*control), compressControl, blocks));
 }
 
-void Unpack(const std::string& catalogFile, const std::string& outDir) {
+void Unpack(const std::string& catalogFile, const std::string& outDir, bool force) {
+    CheckUnpackFolder(outDir, force);
     ContainerReader reader(catalogFile);
     if (!ContainerReader::ValidateHead(reader.ReadHead()))
         throw PackError(catalogFile + ": not a catalog file (bad header)");
     auto control = ParseControl(reader.ReadControlBlock(), catalogFile);
     reader.ReadDirectory();
 
-    ::mkdir(outDir.c_str(), 0755);
-    ::mkdir((outDir + "/blocks").c_str(), 0755);
+    // Only once the catalog has been read: one that cannot be leaves no folder behind.
+    CreateFolder(outDir + "/blocks");
     std::set<std::string> written;
     for (xmlNodePtr element : BlockElements(*control)) {
         std::optional<std::string> idText = GetAttribute(element, "ID");

@@ -45,15 +45,20 @@ Command AddPack(CLI::App& tool) {
 
 Command AddUnpack(CLI::App& tool) {
     auto paths = std::make_shared<TwoPaths>();
+    auto force = std::make_shared<bool>(false);
     CLI::App* line =
         AddTwoPaths(tool, "unpack", "Write a catalog out as a folder that pack reads", *paths,
                     "CATALOG", "Catalog file (.tbe)", "OUT_DIR", "Folder to write");
+    line->add_flag("--force", *force,
+                   "Write into an OUT_DIR that is not empty, replacing files of the same names");
     line->footer(CommandFooter("Writes control.xml, with FILE=\"relative path\" in place of "
                                "each block's ID, and the blocks as files; pack of the folder "
-                               "gives an equivalent catalog.",
+                               "gives an equivalent catalog. OUT_DIR and its missing parents "
+                               "are created; an OUT_DIR that is not empty is refused without "
+                               "--force, and one that is a file always, with nothing written.",
                                "the folder was written"));
-    return {line, [paths] {
-                Unpack(paths->from, paths->to);
+    return {line, [paths, force] {
+                Unpack(paths->from, paths->to, *force);
                 return 0;
             }};
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <regex>
 
@@ -84,6 +85,68 @@ TEST(CliTest, UnpackThenPackGivesAnEquivalentCatalog) {
     EXPECT_EQ(strip(original.out), strip(again.out));
     EXPECT_EQ(RunCli("children " + Quote(repacked) + " '//*[@OBJECTID=0]' --raw").out,
               RunCli("children " + Quote(SAMPLE_CATALOG) + " '//*[@OBJECTID=0]' --raw").out);
+}
+
+// What unpack makes of the folder it is given: created when missing, refused (and left alone)
+// when it holds something or is a file.
+TEST(CliTest, UnpackCreatesItsFolderAndRefusesOneInUse) {
+    enum class Before { Missing, Empty, HoldsAFile, IsAFile };
+    struct Case {
+        const char* name;
+        Before before;
+        bool force;
+        bool badCatalog;
+        int status;
+        const char* message; // on standard error when refused
+    };
+    const Case cases[] = {
+        {"missing, with missing parents", Before::Missing, false, false, 0, ""},
+        {"empty", Before::Empty, false, false, 0, ""},
+        {"not empty", Before::HoldsAFile, false, false, 2, "is not empty"},
+        {"not empty, forced", Before::HoldsAFile, true, false, 0, ""},
+        {"a file", Before::IsAFile, false, false, 2, "is not a folder"},
+        {"a file, forced", Before::IsAFile, true, false, 2, "is not a folder"},
+        {"missing, catalog unreadable", Before::Missing, false, true, 2, "not a catalog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCatalogs files;
+        const std::string bad = files.Write("bad.tbe", "not a catalog at all");
+        std::string out = files.Dir() + "/out";
+        if (c.before == Before::Missing) {
+            out = files.Dir() + "/a/b/out";
+        } else if (c.before == Before::IsAFile) {
+            files.Write("out", "keep me");
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directory(out));
+        }
+        if (c.before == Before::HoldsAFile)
+            files.Write("out/keep.txt", "keep me");
+
+        CliRun run = RunCli("unpack " + Quote(c.badCatalog ? bad : SAMPLE_CATALOG) + " " +
+                                Quote(out) + (c.force ? " --force" : ""),
+                            true);
+        EXPECT_EQ(run.status, c.status) << run.out;
+        if (c.status != 0) {
+            EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+            if (c.before == Before::Missing) {
+                EXPECT_FALSE(std::filesystem::exists(files.Dir() + "/a")) << "left a folder";
+            } else if (c.before == Before::IsAFile) {
+                EXPECT_EQ(ReadWholeFile(out), "keep me");
+            } else {
+                EXPECT_EQ(ListTree(out), std::vector<std::string>{"keep.txt"});
+            }
+            continue;
+        }
+        if (c.before == Before::HoldsAFile) {
+            EXPECT_EQ(ReadWholeFile(out + "/keep.txt"), "keep me");
+        }
+        const std::string repacked = files.Dir() + "/again.tbe";
+        ASSERT_EQ(RunCli("pack " + Quote(out) + " " + Quote(repacked)).status, 0);
+        CliRun info = RunCli("info " + Quote(repacked));
+        EXPECT_EQ(info.status, 0);
+        EXPECT_NE(info.out.find("\"loaded\":true,\"errors\":[]"), std::string::npos) << info.out;
+    }
 }
 
 TEST(CliTest, ScriptSessionOpensExpandsAndRendersTheSample) {
@@ -301,7 +364,7 @@ TEST(CliTest, HelpNamesEveryCommandAndEachCommandsPositionalsAndOptions) {
         {"info --help", {"CATALOG", "--globals"}},
         {"children --help", {"CATALOG", "XPATH", "--globals", "--raw"}},
         {"pack --help", {"SOURCE_DIR", "OUT.tbe", "--compress-control"}},
-        {"unpack --help", {"CATALOG", "OUT_DIR"}},
+        {"unpack --help", {"CATALOG", "OUT_DIR", "--force"}},
         {"packside --help", {"XML", "OUT.tbr"}},
         {"script --help", {"FILE"}},
         {"search --help", {"CATALOG", "--attribute", "--comparison", "--text", "--globals"}},
