@@ -16,7 +16,8 @@ PACKAGES := cmake g++ pkg-config make \
             nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils \
             fonts-dejavu-core shared-mime-info qt6-gtk-platformtheme \
-            scdoc librsvg2-bin dpkg-dev lintian appstream desktop-file-utils
+            scdoc librsvg2-bin dpkg-dev lintian appstream desktop-file-utils \
+            chromium
 
 .PHONY: all deps configure build test test-core test-sanitize run bench clean deb
 

@@ -1,8 +1,10 @@
 // zavizedu-cli check: find what is broken in catalogs before they ship.
 #include "catalog/CExplorerPricelist.h"
+#include "catalog/KeyedCollection.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Progress.h"
+#include "cli/ViewerPageProbe.h"
 #include "group/PathNames.h"
 #include "platform/PrivateTempDir.h"
 #include "publish/CatalogCheck.h"
@@ -23,7 +25,37 @@ struct CheckCommandOptions {
     bool allViews = false;
     bool json = false;
     unsigned jobs = 0;
+    size_t pages = 0;
 };
+
+// The view the viewer shows a catalog in when it opens it.
+std::string OpeningView(const CExplorerPricelist& catalog) {
+    for (const auto& [name, view] : catalog.Views()) {
+        if (view.DefaultDisplay())
+            return view.Name();
+    }
+    return {};
+}
+
+// What the viewer's browser engine said of the sample pages, as problems of their objects.
+void ProbeSample(const std::string& path, const std::string& view, const std::string& tempDir,
+                 CheckReport& report) {
+    if (report.pageSample.empty())
+        return;
+    std::vector<std::string> keys;
+    for (const auto& [id, key] : report.pageSample)
+        keys.push_back(key);
+    for (const PageReport& page : ProbePages(FindViewer(), path, keys, tempDir)) {
+        std::string object;
+        for (const auto& [id, key] : report.pageSample) {
+            if (key == page.key)
+                object = id;
+        }
+        const bool script = page.kind == "script";
+        report.problems.push_back(
+            {script ? "page-script" : "page-request", !script, object, view, page.text});
+    }
+}
 
 // How many examples of each kind the summary names.
 constexpr size_t kExamples = 3;
@@ -91,6 +123,9 @@ void PrintJson(const std::string& path, const CheckReport& report) {
 
 int RunCheck(const CheckCommandOptions& options) {
     PrivateTempDir tempDir;
+    if (options.pages > 0 && FindViewer().empty())
+        throw std::runtime_error("check --pages needs the viewer (zavizedu), which is not "
+                                 "installed beside zavizedu-cli");
     bool errors = false;
     for (const std::string& path : options.catalogs) {
         CExplorerPricelist catalog;
@@ -102,6 +137,7 @@ int RunCheck(const CheckCommandOptions& options) {
         check.views = options.views;
         check.allViews = options.allViews;
         check.jobs = options.jobs;
+        check.pages = options.pages;
         check.progress = [&progress](size_t done, size_t total) { progress.Show(done, total); };
         CheckReport report;
         try {
@@ -110,6 +146,8 @@ int RunCheck(const CheckCommandOptions& options) {
             throw UsageError(e.what());
         }
         progress.Clear();
+        if (loaded)
+            ProbeSample(AbsolutePath(path), OpeningView(catalog), tempDir.Path(), report);
         for (const CheckProblem& problem : report.problems)
             errors = errors || !problem.warning;
         if (options.json)
@@ -137,6 +175,11 @@ Command AddCheck(CLI::App& tool) {
         ->excludes(view);
     line->add_flag("--json", options->json, "Print one JSON object a line per problem");
     line->add_option("--jobs", options->jobs, "Threads that render pages (0: one a core)")
+        ->type_name("N");
+    line->add_option("--pages", options->pages,
+                     "Also show N pages, spread over the outline, in the viewer's browser "
+                     "engine offscreen, and report their script errors and refused requests "
+                     "(needs the viewer)")
         ->type_name("N");
     line->footer(CommandFooter(
         "Loads each catalog and reports object by object (the root and every element with an "

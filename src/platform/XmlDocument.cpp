@@ -10,7 +10,9 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -55,6 +57,7 @@ struct XmlDocument::XPathContext {
     }
     ~XPathContext() { xmlXPathFreeContext(ctxt); }
     xmlXPathContextPtr ctxt;
+    std::thread::id owner = std::this_thread::get_id();
 };
 
 XmlDocument::XmlDocument() {
@@ -117,17 +120,30 @@ std::string XmlDocument::Xml() const {
 xmlXPathObjectPtr XmlDocument::Evaluate(std::string_view xpath, xmlNodePtr context) const {
     if (doc_ == nullptr)
         throw XPathError("empty document");
-    if (!xpath_)
-        xpath_ = std::make_unique<XPathContext>(doc_);
-    xpath_->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
+    // The context is kept for the thread that made it; a document read by several threads at
+    // once (publishing renders on all cores) gives the others one of their own for the call.
+    XPathContext* use = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(xpathMutex_);
+        if (!xpath_)
+            xpath_ = std::make_unique<XPathContext>(doc_);
+        if (xpath_->owner == std::this_thread::get_id())
+            use = xpath_.get();
+    }
+    std::unique_ptr<XPathContext> own;
+    if (use == nullptr) {
+        own = std::make_unique<XPathContext>(doc_);
+        use = own.get();
+    }
+    use->ctxt->node = context != nullptr ? context : reinterpret_cast<xmlNodePtr>(doc_);
     std::string expr(xpath);
-    xpath_->ctxt->opLimit = kXPathStepLimit;
-    xpath_->ctxt->opCount = 0;
-    WorkBudget budget(nullptr, xpath_->ctxt);
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr.c_str()), xpath_->ctxt);
+    use->ctxt->opLimit = kXPathStepLimit;
+    use->ctxt->opCount = 0;
+    WorkBudget budget(nullptr, use->ctxt);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expr.c_str()), use->ctxt);
     if (result == nullptr && !budget.Exceeded().empty())
         throw XPathError("the expression was stopped: " + budget.Exceeded() + ": " + expr);
-    if (result == nullptr && xpath_->ctxt->opCount >= kXPathStepLimit)
+    if (result == nullptr && use->ctxt->opCount >= kXPathStepLimit)
         throw XPathError("the expression took too many steps: " + expr);
     if (result == nullptr)
         throw XPathError("cannot evaluate: " + expr);

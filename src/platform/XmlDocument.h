@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,7 @@ class XmlDocument {
     xmlDocPtr doc_ = nullptr;
     struct XPathContext;
     mutable std::unique_ptr<XPathContext> xpath_;
+    mutable std::mutex xpathMutex_;
 };
 
 // The factory of every XML document of the program.

@@ -12,6 +12,7 @@
 #include "view/ObjectRendering.h"
 #include "view/Parameters.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -170,6 +171,12 @@ CheckReport CheckCatalog(const CExplorerPricelist& catalog, bool loaded,
     for (const Outline::Problem& problem : outline.problems)
         problems.push_back({"tree", false, ObjectIdOf(objects, problem.object), "", problem.text});
     CheckSearchSchema(catalog, problems);
+    const size_t nodes = outline.nodes.size();
+    const size_t picks = std::min(options.pages, nodes);
+    for (size_t pick = 0; pick < picks; ++pick) {
+        const CatalogObject& object = objects[outline.nodes[pick * nodes / picks].object];
+        report.pageSample.emplace_back(object.id, object.key.substr(catalog.Key().size()));
+    }
 
     std::vector<AddressResolver> resolvers;
     for (unsigned worker = 0; worker < workers; ++worker)

@@ -23,6 +23,7 @@ struct CheckOptions {
     std::vector<std::string> views; // by name; none: see ViewsToUse
     bool allViews = false;
     unsigned jobs = 0; // threads; 0: one a core
+    size_t pages = 0;  // how many objects to pick, spread over the outline, for a browser
     // Told now and then how many of the object pages are done, of how many.
     std::function<void(size_t done, size_t total)> progress;
 };
@@ -36,6 +37,8 @@ struct CheckReport {
     std::vector<CheckProblem> problems;
     size_t objects = 0;             // how many objects were checked
     std::vector<std::string> views; // the names of the views checked
+    // The objects picked for a browser: object id and node key after the catalog's own key.
+    std::vector<std::pair<std::string, std::string>> pageSample;
 };
 
 // Everything found wrong with a catalog after its load: the load's messages, then the

@@ -140,8 +140,9 @@ void HtmlPage::InsertAtBodyStart(const std::string& markup) {
 
 std::string HtmlPage::Html() const {
     htmlSetMetaEncoding(doc_->doc, X("UTF-8"));
-    std::unique_ptr<xmlOutputBuffer, OutputBufferCloser> buffer(
-        xmlAllocOutputBuffer(xmlFindCharEncodingHandler("UTF-8")));
+    // No encoder: the document is UTF-8 inside already, and an encoder would hold back what
+    // it has not converted yet.
+    std::unique_ptr<xmlOutputBuffer, OutputBufferCloser> buffer(xmlAllocOutputBuffer(nullptr));
     if (!buffer)
         throw std::bad_alloc();
     htmlDocContentDumpFormatOutput(buffer.get(), doc_->doc, "UTF-8", 0);

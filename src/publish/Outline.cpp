@@ -38,6 +38,16 @@ std::string Describe(const CatalogObject& object) {
     return NodeName(object.element) + " " + object.id;
 }
 
+// The viewer finds a node's object by the entry's name and id: an entry named otherwise than
+// its element leaves the node with nothing to show.
+void CheckName(xmlNodePtr entry, const CatalogObject& object, size_t index,
+               std::vector<Outline::Problem>& problems) {
+    if (NodeName(entry) != NodeName(object.element))
+        problems.push_back({index, "the outline names " + Describe(object) + " " + NodeName(entry) +
+                                       ": the viewer finds nothing to show "
+                                       "for it"});
+}
+
 } // namespace
 
 Outline BuildOutline(const CExplorerPricelist& catalog, const CatalogObjects& objects,
@@ -67,6 +77,7 @@ Outline BuildOutline(const CExplorerPricelist& catalog, const CatalogObjects& ob
         return outline;
     outline.nodes.push_back(NodeFrom(rootEntry, 0, std::nullopt));
     outline.nodeOfObject[0] = 0;
+    CheckName(rootEntry, objects[0], 0, outline.problems);
 
     std::unordered_set<std::string> shownKeys{FoldKey(objects[0].key)};
     std::vector<size_t> frontier;
@@ -118,6 +129,7 @@ Outline BuildOutline(const CExplorerPricelist& catalog, const CatalogObjects& ob
                                            ", which is not there in the data"});
                     continue;
                 }
+                CheckName(entry, objects[*object], *object, outline.problems);
                 const size_t node = outline.nodes.size();
                 outline.nodes.push_back(NodeFrom(entry, *object, parentNode));
                 outline.nodes[parentNode].children.push_back(node);

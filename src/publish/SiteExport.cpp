@@ -108,7 +108,30 @@ struct CatalogSite {
     std::map<std::string, std::string> supportFiles; // name below support/ -> extracted file
     std::map<std::string, std::string> treeImages;   // tree image name -> name below support/
     std::string catalogFolder;                       // resolved
+    std::vector<std::string> pageNames;              // for every object: its page's file name
 };
+
+// Pages are named by their object's id, so that an address into the site outlives a new
+// export; an id that is not a plain integer, and a second object of the same id, get a name
+// from their position.
+std::vector<std::string> PageNames(const CatalogObjects& objects) {
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (size_t index = 0; index < objects.Count(); ++index) {
+        const std::string& id = objects[index].id;
+        const bool plain =
+            !id.empty() && id.size() <= 20 &&
+            id.find_first_not_of("0123456789", id[0] == '-' ? 1 : 0) == std::string::npos &&
+            id != "-";
+        std::string name = (plain ? id : "object-" + std::to_string(index)) + ".html";
+        if (!taken.insert(name).second) {
+            name = "object-" + std::to_string(index) + ".html";
+            taken.insert(name);
+        }
+        names.push_back(name);
+    }
+    return names;
+}
 
 // What threads found that the site needs once: choice pages, files beside the catalog.
 struct Collected {
@@ -150,10 +173,6 @@ class PageWriter {
     std::string currentPage_; // the name of the page being written
 };
 
-std::string PageName(size_t object) {
-    return std::to_string(object) + ".html";
-}
-
 std::string FailurePage(const CatalogSite& site, const std::string& view,
                         const std::string& error) {
     return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head><body>"
@@ -180,8 +199,9 @@ std::string PageWriter::Navigation(size_t object) const {
         if (at > 0)
             nav += " &#8250; ";
         const std::string label = EscapeMarkup(Label(path[at]));
-        nav += at + 1 == path.size() ? "<b>" + label + "</b>"
-                                     : "<a href=\"" + PageName(path[at]) + "\">" + label + "</a>";
+        nav += at + 1 == path.size()
+                   ? "<b>" + label + "</b>"
+                   : "<a href=\"" + site_.pageNames[path[at]] + "\">" + label + "</a>";
     }
     nav += " &#183; <a href=\"../search.html\">Search</a>";
     if (sites_.size() > 1)
@@ -201,8 +221,8 @@ std::string PageWriter::Navigation(size_t object) const {
             if (image != site_.treeImages.end())
                 nav += "<img src=\"../support/" + image->second +
                        "\" alt=\"\" style=\"vertical-align:middle\"> ";
-            nav += "<a href=\"" + PageName(node.object) + "\">" + EscapeMarkup(Label(node.object)) +
-                   "</a></li>";
+            nav += "<a href=\"" + site_.pageNames[node.object] + "\">" +
+                   EscapeMarkup(Label(node.object)) + "</a></li>";
         }
         nav += "</ul>";
     }
@@ -277,7 +297,7 @@ void PageWriter::RewriteAddress(xmlNodePtr element, const std::string& attribute
         if (targets.empty()) {
             MakeInert(element, attribute, "This link leads to no object of the catalog.");
         } else if (targets.size() == 1) {
-            HtmlPage::SetAttribute(element, attribute, PageName(targets.front()));
+            HtmlPage::SetAttribute(element, attribute, site_.pageNames[targets.front()]);
         } else {
             const std::string name = "choice-" + Digest(link.target) + ".html";
             HtmlPage::SetAttribute(element, attribute, name);
@@ -335,7 +355,7 @@ void PageWriter::Rewrite(HtmlPage& page, size_t view) {
 
 bool PageWriter::Write(size_t object, size_t view,
                        const std::vector<std::shared_ptr<XslTemplate>>& sheets) {
-    currentPage_ = PageName(object);
+    currentPage_ = site_.pageNames[object];
     const XsltParams params = StylesheetParams(site_.catalog->Globals());
     ObjectRendering rendering;
     bool failed = false;
@@ -375,8 +395,8 @@ std::string ChoicePage(const CatalogSite& site, const PageWriter& writer, const 
                        std::to_string(objects.size()) + " objects of " + EscapeMarkup(site.title) +
                        " match this link:</p><ul>";
     for (size_t object : objects)
-        html += "<li><a href=\"" + PageName(object) + "\">" + EscapeMarkup(writer.Label(object)) +
-                "</a></li>";
+        html += "<li><a href=\"" + site.pageNames[object] + "\">" +
+                EscapeMarkup(writer.Label(object)) + "</a></li>";
     (void)target;
     return html + "</ul></body></html>\n";
 }
@@ -416,10 +436,11 @@ void WriteSearch(const CatalogSite& site, const PageWriter& writer, const SiteFi
                 const std::optional<size_t> object = site.objects->OwnerOf(record);
                 if (!object)
                     continue;
-                std::string row = "{\"a\":" + std::to_string(attribute) +
-                                  ",\"t\":" + JsonString(NodeText(candidate)) + ",\"p\":" +
-                                  JsonString(site.viewFolders.front() + "/" + PageName(*object)) +
-                                  ",\"c\":[";
+                std::string row =
+                    "{\"a\":" + std::to_string(attribute) +
+                    ",\"t\":" + JsonString(NodeText(candidate)) + ",\"p\":" +
+                    JsonString(site.viewFolders.front() + "/" + site.pageNames[*object]) +
+                    ",\"c\":[";
                 for (size_t column = 0; column < columns.size(); ++column)
                     row += (column == 0 ? "" : ",") +
                            JsonString(DisplayValue(catalog, record, columns[column]));
@@ -513,6 +534,7 @@ void PrepareSite(CatalogSite& site, const ExportOptions& options, size_t positio
     for (size_t at = 0; at < site.views.size(); ++at)
         site.viewFolders.push_back(FolderName(at + 1, site.views[at]->Name()));
     site.objects = std::make_unique<CatalogObjects>(catalog);
+    site.pageNames = PageNames(*site.objects);
     size_t named = 0;
     for (const auto& [key, support] : catalog.Supports()) {
         if (support.XSL() || support.FullPath().empty() || support.OriginalPath().empty())
@@ -596,7 +618,7 @@ ExportReport ExportSite(const std::vector<const CExplorerPricelist*>& catalogs,
         }
         WriteSearch(site, *writers.front(), files);
         files.Write(site.folder + "/index.html",
-                    RedirectPage(site.title, site.viewFolders.front() + "/" + PageName(0)));
+                    RedirectPage(site.title, site.viewFolders.front() + "/" + site.pageNames[0]));
         // The catalog's document is no longer needed by this export's threads.
     }
     std::string index = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Catalogs"

@@ -20,6 +20,12 @@ std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
+// An outline root named like the data's root, so that the viewer can show it.
+const char* const kOutlineRoot =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+    "<xsl:template match=\"/|*\"><R><CATALOG OBJECTID=\"{@OBJECTID}\" LABEL=\"root\" "
+    "CHILD=\"1\"/></R></xsl:template></xsl:stylesheet>";
+
 // Item pages show the item and, when it has one, a link to its LINK attribute; FAIL makes the
 // stylesheet stop with an error.
 const char* const kViewXsl =
@@ -57,7 +63,7 @@ std::string FaultyControl() {
 }
 
 std::vector<Block> FaultyBlocks() {
-    std::vector<Block> blocks = SimpleBlocks(kFaultyData);
+    std::vector<Block> blocks = {{1, kFaultyData, true}, {2, kOutlineRoot, false}};
     blocks.push_back({3, kViewXsl, false});
     blocks.push_back({4, "p { color: black }", false});
     return blocks;
@@ -151,6 +157,39 @@ TEST(CheckCliTest, TheSampleChecksCleanAndUsageErrorsAreTwo) {
     EXPECT_EQ(RunCli("check /nonexistent/x.tbe").status, 1);
 }
 
+TEST(CheckCliTest, PagesInTheBrowserEngineReportScriptErrorsAndRefusedRequests) {
+    TestCatalogs files;
+    const char* const view =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"html\"/><xsl:template match=\"*\"><html><body><p>Object "
+        "<xsl:value-of select=\"@OBJECTID\"/></p><xsl:if test=\"@BAD\">"
+        "<img src=\"http://192.0.2.1/x.png\"/><script>notDefinedAnywhere();</script>"
+        "</xsl:if></body></html></xsl:template></xsl:stylesheet>";
+    std::vector<Block> blocks = {
+        {1, "<CATALOG OBJECTID=\"0\"><ITEM OBJECTID=\"10\" BAD=\"1\"/></CATALOG>", true},
+        {2, kOutlineRoot, false}};
+    blocks.push_back({3, view, false});
+    const std::string path = files.Build(
+        "scripts.tbe",
+        SimpleControl("<VIEWS><VIEW NAME=\"Main\" DISPLAY=\"1\" DEFAULT=\"1\"><XSL ID=\"3\"/>"
+                      "</VIEW></VIEWS>"),
+        blocks);
+    CliRun run = RunCli("check --json --pages 5 " + Quote(path), true);
+#ifdef ZAVIZEDU_HAS_VIEWER
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(R"("kind":"page-script","severity":"error","object":"10")"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(R"("kind":"page-request","severity":"warning","object":"10")"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(R"("object":"0")"), std::string::npos) << run.out;
+#else
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("needs the viewer"), std::string::npos) << run.out;
+#endif
+}
+
 TEST(ExportCliTest, TheSampleBecomesASiteWhoseLinksResolve) {
     TestCatalogs files;
     const std::string site = files.Dir() + "/site/nested";
@@ -158,6 +197,9 @@ TEST(ExportCliTest, TheSampleBecomesASiteWhoseLinksResolve) {
     ASSERT_EQ(run.status, 0) << run.out;
     ExpectSiteResolves(site);
     EXPECT_TRUE(FileExists(site + "/index.html"));
+    // A page is written whole: the root's ends with the publisher's address.
+    EXPECT_NE(ReadWholeFile(site + "/1-fasteners-tbe/1-price-list/0.html").find("Portfield"),
+              std::string::npos);
     const std::string text = AllText(site);
     // Nothing of the exporting machine: not the catalog's folder, the output, the support
     // files' temporary copies.

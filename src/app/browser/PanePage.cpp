@@ -45,9 +45,11 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
 void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                         int line, const QString& source) {
     // Catalog scripts were written for another browser and complain often; their messages
-    // are there for whoever turns the category on.
-    Q_UNUSED(level);
-    qCDebug(lcPageScript).noquote() << source << line << message;
+    // are there for whoever turns the category on (zavizedu-cli check --pages does).
+    const char* kind = level == ErrorMessageLevel     ? "error"
+                       : level == WarningMessageLevel ? "warning"
+                                                      : "info";
+    qCDebug(lcPageScript).noquote() << kind << source + ":" + QString::number(line) << message;
 }
 
 } // namespace zv
