@@ -167,15 +167,16 @@ CheckReport CheckCatalog(const CExplorerPricelist& catalog, bool loaded,
     PrepareForThreads(catalog, views);
     const std::vector<ThreadStylesheets> sheets = StylesheetsForThreads(catalog, views, workers);
 
-    const Outline outline = BuildOutline(catalog, objects, sheets);
+    const Outline outline = BuildOutline(catalog, objects, sheets, false);
     for (const Outline::Problem& problem : outline.problems)
         problems.push_back({"tree", false, ObjectIdOf(objects, problem.object), "", problem.text});
     CheckSearchSchema(catalog, problems);
     const size_t nodes = outline.nodes.size();
     const size_t picks = std::min(options.pages, nodes);
     for (size_t pick = 0; pick < picks; ++pick) {
-        const CatalogObject& object = objects[outline.nodes[pick * nodes / picks].object];
-        report.pageSample.emplace_back(object.id, object.key.substr(catalog.Key().size()));
+        const size_t object = outline.nodes[pick * nodes / picks].object;
+        report.pageSample.emplace_back(objects[object].id,
+                                       objects.Key(object).substr(catalog.Key().size()));
     }
 
     std::vector<AddressResolver> resolvers;

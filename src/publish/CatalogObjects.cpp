@@ -10,13 +10,26 @@
 
 namespace zv {
 
-CatalogObjects::CatalogObjects(const CExplorerPricelist& catalog) {
+uint64_t CatalogObjects::ChildHash(size_t parent, const std::string& id) {
+    // FNV-1a over the parent's index and the folded id.
+    uint64_t hash = 1469598103934665603ull;
+    auto add = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (size_t shift = 0; shift < 64; shift += 8)
+        add(static_cast<unsigned char>(static_cast<uint64_t>(parent) >> shift));
+    for (char c : FoldKey(id))
+        add(static_cast<unsigned char>(c));
+    return hash;
+}
+
+CatalogObjects::CatalogObjects(const CExplorerPricelist& catalog) : catalogKey_(catalog.Key()) {
     xmlNodePtr root = catalog.DocumentElement();
     if (root == nullptr)
         return;
-    objects_.push_back({root, AttributeText(root, "OBJECTID"), catalog.Key(), std::nullopt});
+    objects_.push_back({root, AttributeText(root, "OBJECTID"), std::nullopt});
     byElement_.emplace(root, 0);
-    byKey_.emplace(FoldKey(catalog.Key()), 0);
     ForEachNodeBelow(root, [&](xmlNodePtr node) {
         if (node == root || node->type != XML_ELEMENT_NODE)
             return;
@@ -33,17 +46,30 @@ CatalogObjects::CatalogObjects(const CExplorerPricelist& catalog) {
         // Document order puts every object after the one above it.
         const size_t parent = *OwnerOf(node->parent);
         const size_t index = objects_.size();
-        objects_.push_back({node, *id, objects_[parent].key + ":" + *id + ":", parent});
+        objects_.push_back({node, *id, parent});
         byElement_.emplace(node, index);
-        byKey_.emplace(FoldKey(objects_.back().key), index);
+        byParentAndId_.emplace(ChildHash(parent, *id), index);
     });
 }
 
-std::optional<size_t> CatalogObjects::IndexOfKey(const std::string& key) const {
-    auto found = byKey_.find(FoldKey(key));
-    if (found == byKey_.end())
-        return std::nullopt;
-    return found->second;
+std::string CatalogObjects::Key(size_t index) const {
+    std::string key;
+    for (std::optional<size_t> level = index; level && objects_[*level].parent;
+         level = objects_[*level].parent)
+        key = ":" + objects_[*level].id + ":" + key;
+    return catalogKey_ + key;
+}
+
+std::optional<size_t> CatalogObjects::ChildWithId(size_t parent, const std::string& id) const {
+    std::optional<size_t> first;
+    auto [from, to] = byParentAndId_.equal_range(ChildHash(parent, id));
+    for (auto entry = from; entry != to; ++entry) {
+        const CatalogObject& object = objects_[entry->second];
+        if (object.parent == parent && FoldKey(object.id) == FoldKey(id) &&
+            (!first || entry->second < *first))
+            first = entry->second;
+    }
+    return first;
 }
 
 std::optional<size_t> CatalogObjects::OwnerOf(xmlNodePtr element) const {

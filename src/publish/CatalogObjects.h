@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,8 +18,7 @@ class CExplorerPricelist;
 // One object of a catalog: the document element, or an element with an object id.
 struct CatalogObject {
     xmlNodePtr element = nullptr;
-    std::string id;  // its OBJECTID as written
-    std::string key; // the key of the tree node that shows it
+    std::string id; // its OBJECTID as written
     // The object above it (the nearest ancestor with an object id, else the root); none for
     // the root.
     std::optional<size_t> parent;
@@ -33,7 +33,11 @@ class CatalogObjects {
 
     size_t Count() const { return objects_.size(); }
     const CatalogObject& operator[](size_t index) const { return objects_[index]; }
-    std::optional<size_t> IndexOfKey(const std::string& key) const;
+    // The key of the tree node that shows the object (made when asked: a big catalog would
+    // hold a copy of every path).
+    std::string Key(size_t index) const;
+    // The first object with the id (compared as the tree compares keys) right below `parent`.
+    std::optional<size_t> ChildWithId(size_t parent, const std::string& id) const;
     // The object an element belongs to: its own, or that of the nearest ancestor that is one.
     std::optional<size_t> OwnerOf(xmlNodePtr element) const;
     // The levels a view renders the object from: the object, then the objects above it.
@@ -44,8 +48,11 @@ class CatalogObjects {
     std::vector<std::pair<std::string, std::vector<size_t>>> DuplicateIds() const;
 
   private:
+    static uint64_t ChildHash(size_t parent, const std::string& id);
+
+    std::string catalogKey_;
     std::vector<CatalogObject> objects_;
-    std::unordered_map<std::string, size_t> byKey_; // folded keys, first of each
+    std::unordered_multimap<uint64_t, size_t> byParentAndId_;
     std::unordered_map<xmlNodePtr, size_t> byElement_;
     std::vector<xmlNodePtr> badIds_;
 };

@@ -8,8 +8,9 @@
 #include "publish/ObjectWork.h"
 #include "tree/NodeKeys.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
-#include <unordered_set>
 
 namespace zv {
 namespace {
@@ -24,15 +25,25 @@ bool Flag(xmlNodePtr element, const char* name) {
     }
 }
 
-Outline::Node NodeFrom(xmlNodePtr entry, size_t object, std::optional<size_t> parent) {
-    Outline::Node node;
-    node.object = object;
-    node.parent = parent;
-    node.label = AttributeText(entry, "LABEL");
-    node.image = AttributeText(entry, "IMG");
-    node.expandedImage = AttributeText(entry, "ALT_IMG");
-    return node;
+// Tree image names are few; nodes hold their position in the outline's list.
+uint16_t ImageIndex(Outline& outline, std::map<std::string, uint16_t>& known,
+                    const std::string& name) {
+    if (name.empty())
+        return 0;
+    auto found = known.find(name);
+    if (found != known.end())
+        return found->second;
+    if (outline.images.size() >= UINT16_MAX)
+        return 0;
+    const auto index = static_cast<uint16_t>(outline.images.size());
+    outline.images.push_back(name);
+    known.emplace(name, index);
+    return index;
 }
+
+// Parents whose lists are made at a time: a list of thousands of entries is a document of
+// its own, and a whole level of them at once would double a big catalog's memory.
+constexpr size_t kParentsAtATime = 16;
 
 std::string Describe(const CatalogObject& object) {
     return NodeName(object.element) + " " + object.id;
@@ -51,11 +62,24 @@ void CheckName(xmlNodePtr entry, const CatalogObject& object, size_t index,
 } // namespace
 
 Outline BuildOutline(const CExplorerPricelist& catalog, const CatalogObjects& objects,
-                     const std::vector<ThreadStylesheets>& sheets) {
+                     const std::vector<ThreadStylesheets>& sheets, bool labels) {
     Outline outline;
-    outline.nodeOfObject.assign(objects.Count(), std::nullopt);
+    outline.nodeOfObject.assign(objects.Count(), Outline::kNone);
     if (objects.Count() == 0)
         return outline;
+    std::map<std::string, uint16_t> images;
+    auto addNode = [&](xmlNodePtr entry, size_t object, uint32_t parent) {
+        Outline::Node node;
+        node.object = static_cast<uint32_t>(object);
+        node.parent = parent;
+        node.image = ImageIndex(outline, images, AttributeText(entry, "IMG"));
+        node.expandedImage = ImageIndex(outline, images, AttributeText(entry, "ALT_IMG"));
+        if (labels)
+            node.label = AttributeText(entry, "LABEL");
+        outline.nodeOfObject[object] = static_cast<uint32_t>(outline.nodes.size());
+        outline.nodes.push_back(std::move(node));
+    };
+
     xmlNodePtr rootEntry = nullptr;
     std::unique_ptr<XmlDocument> treeRoot;
     std::vector<std::string> notes;
@@ -75,68 +99,70 @@ Outline BuildOutline(const CExplorerPricelist& catalog, const CatalogObjects& ob
         outline.problems.push_back({0, "the outline's root: " + note});
     if (rootEntry == nullptr)
         return outline;
-    outline.nodes.push_back(NodeFrom(rootEntry, 0, std::nullopt));
-    outline.nodeOfObject[0] = 0;
+    addNode(rootEntry, 0, Outline::kNone);
     CheckName(rootEntry, objects[0], 0, outline.problems);
 
-    std::unordered_set<std::string> shownKeys{FoldKey(objects[0].key)};
-    std::vector<size_t> frontier;
+    std::vector<uint32_t> frontier;
     if (Flag(rootEntry, "CHILD"))
         frontier.push_back(0);
     while (!frontier.empty()) {
-        struct Listed {
-            std::unique_ptr<XmlDocument> list;
-            std::vector<std::string> notes;
-            std::string failure;
-        };
-        std::vector<Listed> lists(frontier.size());
-        ForEachIndex(frontier.size(), static_cast<unsigned>(sheets.size()),
-                     [&](unsigned worker, size_t index) {
-                         Listed& listed = lists[index];
-                         const CatalogObject& parent =
-                             objects[outline.nodes[frontier[index]].object];
-                         try {
-                             listed.list = catalog.ChildrenOf(parent.element, sheets[worker].Tree(),
-                                                              nullptr, &listed.notes);
-                         } catch (const std::exception& e) {
-                             listed.failure = e.what();
-                         }
-                     });
-        std::vector<size_t> next;
-        for (size_t index = 0; index < frontier.size(); ++index) {
-            const size_t parentNode = frontier[index];
-            const size_t parentObject = outline.nodes[parentNode].object;
-            Listed& listed = lists[index];
-            for (const std::string& note : listed.notes)
-                outline.problems.push_back({parentObject, note});
-            if (!listed.failure.empty())
-                outline.problems.push_back(
-                    {parentObject, "the tree stylesheet failed: " + listed.failure});
-            if (!listed.list || listed.list->DocumentElement() == nullptr)
-                continue;
-            for (xmlNodePtr entry : ChildElements(listed.list->DocumentElement())) {
-                if (UpperAscii(NodeName(entry)) == "CONTENT")
-                    continue;
-                const std::string key = ChildNodeKey(objects[parentObject].key, entry);
-                if (!HasObjectId(key) || !shownKeys.insert(FoldKey(key)).second)
-                    continue;
-                const std::optional<size_t> object = objects.IndexOfKey(key);
-                if (!object) {
+        std::vector<uint32_t> next;
+        for (size_t first = 0; first < frontier.size(); first += kParentsAtATime) {
+            const size_t count = std::min(kParentsAtATime, frontier.size() - first);
+            struct Listed {
+                std::unique_ptr<XmlDocument> list;
+                std::vector<std::string> notes;
+                std::string failure;
+            };
+            std::vector<Listed> lists(count);
+            ForEachIndex(
+                count, static_cast<unsigned>(sheets.size()), [&](unsigned worker, size_t index) {
+                    Listed& listed = lists[index];
+                    const size_t parent = outline.nodes[frontier[first + index]].object;
+                    try {
+                        listed.list = catalog.ChildrenOf(
+                            objects[parent].element, sheets[worker].Tree(), nullptr, &listed.notes);
+                    } catch (const std::exception& e) {
+                        listed.failure = e.what();
+                    }
+                });
+            for (size_t index = 0; index < count; ++index) {
+                const uint32_t parentNode = frontier[first + index];
+                const size_t parentObject = outline.nodes[parentNode].object;
+                Listed& listed = lists[index];
+                for (const std::string& note : listed.notes)
+                    outline.problems.push_back({parentObject, note});
+                if (!listed.failure.empty())
                     outline.problems.push_back(
-                        {parentObject, "the outline lists " + NodeName(entry) + " " +
-                                           AttributeText(entry, "OBJECTID") + " below " +
-                                           Describe(objects[parentObject]) +
-                                           ", which is not there in the data"});
+                        {parentObject, "the tree stylesheet failed: " + listed.failure});
+                outline.nodes[parentNode].firstChild = static_cast<uint32_t>(outline.nodes.size());
+                if (!listed.list || listed.list->DocumentElement() == nullptr)
                     continue;
+                for (xmlNodePtr entry : ChildElements(listed.list->DocumentElement())) {
+                    if (UpperAscii(NodeName(entry)) == "CONTENT")
+                        continue;
+                    const std::string id = AttributeText(entry, "OBJECTID");
+                    // The tree's test of a key's last part, on that part alone.
+                    if (!HasObjectId(":" + id + ":"))
+                        continue;
+                    const std::optional<size_t> object = objects.ChildWithId(parentObject, id);
+                    if (!object) {
+                        outline.problems.push_back(
+                            {parentObject, "the outline lists " + NodeName(entry) + " " + id +
+                                               " below " + Describe(objects[parentObject]) +
+                                               ", which is not there in the data"});
+                        continue;
+                    }
+                    // A key the tree shows already gets no second node.
+                    if (outline.nodeOfObject[*object] != Outline::kNone)
+                        continue;
+                    CheckName(entry, objects[*object], *object, outline.problems);
+                    addNode(entry, *object, parentNode);
+                    ++outline.nodes[parentNode].childCount;
+                    if (Flag(entry, "CHILD"))
+                        next.push_back(outline.nodeOfObject[*object]);
                 }
-                CheckName(entry, objects[*object], *object, outline.problems);
-                const size_t node = outline.nodes.size();
-                outline.nodes.push_back(NodeFrom(entry, *object, parentNode));
-                outline.nodes[parentNode].children.push_back(node);
-                if (!outline.nodeOfObject[*object])
-                    outline.nodeOfObject[*object] = node;
-                if (Flag(entry, "CHILD"))
-                    next.push_back(node);
+                listed.list.reset();
             }
         }
         frontier = std::move(next);

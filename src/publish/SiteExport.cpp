@@ -148,9 +148,9 @@ class PageWriter {
           resolver_(*site_.catalog, *site_.objects) {}
 
     std::string Label(size_t object) const {
-        const std::optional<size_t> node = site_.outline.nodeOfObject[object];
-        if (node && !site_.outline.nodes[*node].label.empty())
-            return site_.outline.nodes[*node].label;
+        const uint32_t node = site_.outline.nodeOfObject[object];
+        if (node != Outline::kNone && !site_.outline.nodes[node].label.empty())
+            return site_.outline.nodes[node].label;
         const CatalogObject& entry = (*site_.objects)[object];
         return NodeName(entry.element) + " " + entry.id;
     }
@@ -208,8 +208,10 @@ std::string PageWriter::Navigation(size_t object) const {
         nav += " &#183; <a href=\"../../index.html\">Catalogs</a>";
     nav += "</div>";
     std::vector<size_t> children;
-    if (const std::optional<size_t> node = site_.outline.nodeOfObject[object]) {
-        for (size_t child : site_.outline.nodes[*node].children)
+    if (const uint32_t node = site_.outline.nodeOfObject[object]; node != Outline::kNone) {
+        const Outline::Node& parent = site_.outline.nodes[node];
+        for (uint32_t child = parent.firstChild; child < parent.firstChild + parent.childCount;
+             ++child)
             children.push_back(child);
     }
     if (!children.empty()) {
@@ -217,7 +219,7 @@ std::string PageWriter::Navigation(size_t object) const {
         for (size_t child : children) {
             const Outline::Node& node = site_.outline.nodes[child];
             nav += "<li>";
-            auto image = site_.treeImages.find(node.image);
+            auto image = site_.treeImages.find(site_.outline.images[node.image]);
             if (image != site_.treeImages.end())
                 nav += "<img src=\"../support/" + image->second +
                        "\" alt=\"\" style=\"vertical-align:middle\"> ";
@@ -571,7 +573,7 @@ ExportReport ExportSite(const std::vector<const CExplorerPricelist*>& catalogs,
         PrepareForThreads(catalog, site.views);
         const std::vector<ThreadStylesheets> sheets =
             StylesheetsForThreads(catalog, site.views, workers);
-        site.outline = BuildOutline(catalog, *site.objects, sheets);
+        site.outline = BuildOutline(catalog, *site.objects, sheets, true);
 
         Collected collected;
         std::vector<std::unique_ptr<PageWriter>> writers;
