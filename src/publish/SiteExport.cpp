@@ -241,9 +241,17 @@ void PageWriter::MakeInert(xmlNodePtr element, const std::string& attribute,
 void PageWriter::RewriteAddress(xmlNodePtr element, const std::string& attribute,
                                 const std::string& value, size_t view) {
     const std::string address = TrimBlanks(value);
-    if (address.empty() || address.front() == '#' ||
-        StartsWithIgnoringAsciiCase(address, "../support/"))
+    if (address.empty() || address.front() == '#')
         return;
+    if (StartsWithIgnoringAsciiCase(address, "../support/")) {
+        // What the substitutions made; a page that writes such an address itself gets it
+        // only for a file the site has.
+        std::string name = address.substr(11);
+        name = name.substr(0, std::min(name.find('?'), name.find('#')));
+        if (site_.supportFiles.count(name) == 0)
+            MakeInert(element, attribute, "The file this link names is not in the catalog.");
+        return;
+    }
     if (StartsWithIgnoringAsciiCase(address, "../files/")) {
         std::string name = address.substr(9);
         name = name.substr(0, std::min(name.find('?'), name.find('#')));

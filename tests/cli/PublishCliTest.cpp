@@ -51,6 +51,7 @@ const char* const kFaultyData =
     "<ITEM OBJECTID=\"15\" CSS=\"style.css\" LINK=\"TBX://NAVIGATE=//ITEM[@CSS]\"/>"
     "<ITEM OBJECTID=\"16\" CSS=\"style.css\" LINK=\"TBX://VIEW=Nowhere\"/>"
     "<ITEM OBJECTID=\"17\" CSS=\"../../../etc/passwd\" LINK=\"TBX://NAVIGATE=//ITEM[\"/>"
+    "<ITEM OBJECTID=\"18\" CSS=\"../support/../../x.css\"/>"
     "</GROUP></CATALOG>";
 
 std::string FaultyControl() {
@@ -134,6 +135,7 @@ TEST(CheckCliTest, FindsEachPlantedFaultOnItsObject) {
              "bad-view error 16",
              "malformed-link error 17",
              "missing-file error 17",
+             "missing-file error 18",
              "search error ",
          })
         EXPECT_EQ(found.count(expected), 1u) << expected << "\n" << run.out;
