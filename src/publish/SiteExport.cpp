@@ -421,9 +421,14 @@ void WriteSearch(const CatalogSite& site, const PageWriter& writer, const SiteFi
     std::vector<xmlNodePtr> columns;
     if (!schema.Empty() && !catalog.DataFile().Empty()) {
         columns = schema.SelectNodes("/SEARCH/DISPLAY/*");
+        // Entries of the same label (any case) are one choice, as in the search window.
+        std::map<std::string, size_t> labels;
         for (xmlNodePtr entry : schema.SelectNodes("/SEARCH/QUERY/*")) {
-            const size_t attribute = attributes.size();
-            attributes.push_back(AttributeText(entry, "LABEL"));
+            const std::string label = AttributeText(entry, "LABEL");
+            auto known = labels.emplace(FoldKey(label), attributes.size());
+            if (known.second)
+                attributes.push_back(label);
+            const size_t attribute = known.first->second;
             std::vector<xmlNodePtr> candidates;
             try {
                 candidates =
@@ -518,6 +523,20 @@ void WriteSearch(const CatalogSite& site, const PageWriter& writer, const SiteFi
             "    });\n"
             "    document.getElementById('status').textContent = found + ' found';\n"
             "  });\n"
+            "  // search.html#attribute=0&comparison=Contains&text=screw runs that search: a "
+            "search can be linked to.\n"
+            "  var asked = {};\n"
+            "  location.hash.replace(/^#/, '').split('&').forEach(function (part) {\n"
+            "    var pair = part.split('=');\n"
+            "    if (pair.length === 2) asked[pair[0]] = decodeURIComponent(pair[1]);\n"
+            "  });\n"
+            "  if (asked.text !== undefined) {\n"
+            "    if (asked.attribute !== undefined) attribute.value = asked.attribute;\n"
+            "    if (asked.comparison !== undefined)\n"
+            "      document.getElementById('comparison').value = asked.comparison;\n"
+            "    document.getElementById('text').value = asked.text;\n"
+            "    form.dispatchEvent(new Event('submit', {cancelable: true}));\n"
+            "  }\n"
             "})();\n</script></body></html>\n");
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 namespace zv::test {
@@ -91,10 +92,10 @@ TEST(ExportBrowserTest, ChromiumShowsTheViewersTextOnExportedPages) {
     ASSERT_EQ(RunCli("export '" SAMPLE_CATALOG "' '" + site + "'").status, 0);
 
     // The viewer's pages of the root, a section and a group, as the detail pane has them.
-    const std::string script = files.Write(
-        "pages.txt", "open " SAMPLE_CATALOG "\nclick 1-:0:\ndump page\nexpand 1-:0:\n"
-                     "click 1-:0::1000:\ndump page\nexpand 1-:0::1000:\n"
-                     "click 1-:0::1000::1100:\ndump page\n");
+    const std::string script =
+        files.Write("pages.txt", "open " SAMPLE_CATALOG "\nclick 1-:0:\ndump page\nexpand 1-:0:\n"
+                                 "click 1-:0::1000:\ndump page\nexpand 1-:0::1000:\n"
+                                 "click 1-:0::1000::1100:\ndump page\n");
     CliRun session = RunCli("script '" + script + "'");
     ASSERT_EQ(session.status, 0);
     std::vector<std::string> viewerPages;
@@ -116,6 +117,18 @@ TEST(ExportBrowserTest, ChromiumShowsTheViewersTextOnExportedPages) {
         EXPECT_FALSE(viewerText.empty()) << exported[at];
         EXPECT_EQ(siteText, viewerText) << exported[at];
     }
+
+    // The site's search page finds what the search window finds.
+    CliRun search =
+        RunCli("search '" SAMPLE_CATALOG "' --attribute Name --comparison Contains --text hexagon");
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(search.out, count, std::regex(R"("count":([0-9]+))")));
+    const std::string found =
+        VisibleText(DumpDom(site + "/1-fasteners-tbe/search.html#attribute=1&comparison=Contains"
+                                   "&text=hexagon",
+                            files.Dir() + "/p3"));
+    EXPECT_NE(found.find(count[1].str() + " found"), std::string::npos) << found;
+    EXPECT_NE(std::stoi(count[1].str()), 0);
 }
 
 } // namespace
