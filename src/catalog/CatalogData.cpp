@@ -159,7 +159,8 @@ std::unique_ptr<XmlDocument> CExplorerPricelist::Children(const std::string& xpa
 }
 
 std::unique_ptr<XmlDocument>
-CExplorerPricelist::ChildrenOf(xmlNodePtr node, const std::vector<std::shared_ptr<XslTemplate>>& sheets,
+CExplorerPricelist::ChildrenOf(xmlNodePtr node,
+                               const std::vector<std::shared_ptr<XslTemplate>>& sheets,
                                std::string* rawText, std::vector<std::string>* notes) const {
     std::string text;
     for (const auto& sheet : sheets) {
