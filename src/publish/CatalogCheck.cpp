@@ -144,11 +144,10 @@ CheckReport CheckCatalog(const CExplorerPricelist& catalog, bool loaded,
             problems.push_back({"load", false, "", "", "the catalog did not load"});
         return report;
     }
-    for (const CFragment& fragment : catalog.Fragments()) {
-        (void)fragment;
-        problems.push_back(
-            {"fragment", false, "", "", "a fragment was not merged into the data document"});
-    }
+    for (const CFragment& fragment : catalog.Fragments())
+        problems.push_back({"fragment", false, std::to_string(fragment.ObjectId()), "",
+                            "the fragment for object " + std::to_string(fragment.ObjectId()) +
+                                " was not merged into the data document"});
 
     const CatalogObjects objects(catalog);
     for (xmlNodePtr element : objects.BadIds())

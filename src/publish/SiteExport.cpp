@@ -136,8 +136,8 @@ std::vector<std::string> PageNames(const CatalogObjects& objects) {
 // What threads found that the site needs once: choice pages, files beside the catalog.
 struct Collected {
     std::mutex mutex;
-    std::map<std::string, std::pair<std::string, std::vector<size_t>>> choices; // per view
-    std::map<std::string, std::string> files; // name below files/ -> source
+    std::map<std::string, std::vector<size_t>> choices; // page name below the catalog -> objects
+    std::map<std::string, std::string> files;           // name below files/ -> source
 };
 
 class PageWriter {
@@ -312,8 +312,7 @@ void PageWriter::RewriteAddress(xmlNodePtr element, const std::string& attribute
             const std::string name = "choice-" + Digest(link.target) + ".html";
             HtmlPage::SetAttribute(element, attribute, name);
             std::lock_guard<std::mutex> lock(collected_.mutex);
-            collected_.choices.emplace(site_.viewFolders[view] + "/" + name,
-                                       std::make_pair(link.target, targets));
+            collected_.choices.emplace(site_.viewFolders[view] + "/" + name, targets);
         }
         return;
     }
@@ -398,7 +397,7 @@ std::string RedirectPage(const std::string& title, const std::string& target) {
            "</a></p></body></html>\n";
 }
 
-std::string ChoicePage(const CatalogSite& site, const PageWriter& writer, const std::string& target,
+std::string ChoicePage(const CatalogSite& site, const PageWriter& writer,
                        const std::vector<size_t>& objects) {
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Choose an "
                        "object</title></head><body style=\"font-family:sans-serif\"><p>" +
@@ -407,13 +406,12 @@ std::string ChoicePage(const CatalogSite& site, const PageWriter& writer, const 
     for (size_t object : objects)
         html += "<li><a href=\"" + site.pageNames[object] + "\">" +
                 EscapeMarkup(writer.Label(object)) + "</a></li>";
-    (void)target;
     return html + "</ul></body></html>\n";
 }
 
 // The search page: the schema's attributes and columns over every record, in a script the
 // page reads from the disk as well as from a server.
-void WriteSearch(const CatalogSite& site, const PageWriter& writer, const SiteFiles& files) {
+void WriteSearch(const CatalogSite& site, const SiteFiles& files) {
     const CExplorerPricelist& catalog = *site.catalog;
     const XmlDocument& schema = catalog.SearchXML();
     std::vector<std::string> attributes;
@@ -471,7 +469,6 @@ void WriteSearch(const CatalogSite& site, const PageWriter& writer, const SiteFi
         index += (at == 0 ? "" : ",") + JsonString(AttributeText(columns[at], "LABEL"));
     index += "],\"rows\":[\n" + rows + "]};\n";
     files.Write(site.folder + "/search-index.js", index);
-    (void)writer;
     files.Write(
         site.folder + "/search.html",
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Search " +
@@ -633,8 +630,7 @@ ExportReport ExportSite(const std::vector<const CExplorerPricelist*>& catalogs,
         report.failedPages += failed;
 
         for (const auto& [name, choice] : collected.choices)
-            files.Write(site.folder + "/" + name,
-                        ChoicePage(site, *writers.front(), choice.first, choice.second));
+            files.Write(site.folder + "/" + name, ChoicePage(site, *writers.front(), choice));
         for (const auto& [exported, source] : site.supportFiles)
             files.Copy(site.folder + "/support/" + exported, source);
         for (const auto& [image, exported] : site.treeImages)
@@ -645,7 +641,7 @@ ExportReport ExportSite(const std::vector<const CExplorerPricelist*>& catalogs,
             else
                 files.Copy(site.folder + "/files/" + name, source);
         }
-        WriteSearch(site, *writers.front(), files);
+        WriteSearch(site, files);
         files.Write(site.folder + "/index.html",
                     RedirectPage(site.title, site.viewFolders.front() + "/" + site.pageNames[0]));
         // The catalog's document is no longer needed by this export's threads.
