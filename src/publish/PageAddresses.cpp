@@ -108,7 +108,9 @@ ResolvedAddress AddressResolver::Resolve(const std::string& written) {
         }
         return resolved;
     }
-    if (HasUrlScheme(address) && !StartsWithIgnoringAsciiCase(address, "file:")) {
+    // "//host/path" keeps the page's own scheme: the web, for a page of the web.
+    if ((HasUrlScheme(address) && !StartsWithIgnoringAsciiCase(address, "file:")) ||
+        address.rfind("//", 0) == 0) {
         resolved.kind = ResolvedAddress::Kind::External;
         return resolved;
     }
