@@ -379,16 +379,23 @@ std::unique_ptr<XslTemplate> XslTemplate::Copy() const {
     return copy;
 }
 
-void XslTemplate::PrepareInput(xmlNodePtr input) const {
+xsltStylesheetPtr XslTemplate::ReadyToRun(xmlNodePtr input) const {
     Compile();
     xsltStylesheetPtr style = compiled_->style;
     if (style == nullptr)
         throw XsltError("not a usable stylesheet");
     if (input == nullptr || input->doc == nullptr)
         throw XsltError("no input node");
+    // Document order numbers make sorting node sets cheap; computed once per document.
     xmlNodePtr root = xmlDocGetRootElement(input->doc);
     if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
         xmlXPathOrderDocElems(input->doc);
+    return style;
+}
+
+void XslTemplate::PrepareInput(xmlNodePtr input) const {
+    xsltStylesheetPtr style = ReadyToRun(input);
+    xmlNodePtr root = xmlDocGetRootElement(input->doc);
     std::unique_ptr<xsltTransformContext, TransformContextDeleter> ctxt(
         NewContext(style, input->doc));
     if (!ctxt)
@@ -399,18 +406,9 @@ void XslTemplate::PrepareInput(xmlNodePtr input) const {
 
 std::string XslTemplate::Transform(xmlNodePtr input, const XsltParams& params,
                                    std::vector<std::string>* refusedReads) const {
-    Compile();
-    xsltStylesheetPtr style = compiled_->style;
-    if (style == nullptr)
-        throw XsltError("not a usable stylesheet");
-    if (input == nullptr || input->doc == nullptr)
-        throw XsltError("no input node");
+    xsltStylesheetPtr style = ReadyToRun(input);
     xmlDocPtr doc = input->doc;
-
-    // Document order numbers make sorting node sets cheap; computed once per document.
     xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (root != nullptr && reinterpret_cast<ptrdiff_t>(root->content) >= 0)
-        xmlXPathOrderDocElems(doc);
 
     if (!compiled_->scripts->Problem().empty())
         throw XsltError(compiled_->scripts->Problem());

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct _xsltStylesheet;
+
 namespace zv {
 
 // A transformation that failed (not a stylesheet, a run-time error inside it, a limit hit).
@@ -52,6 +54,9 @@ class XslTemplate {
 
   private:
     void Compile() const;
+    // The compiled stylesheet, once the input's document has its order numbers; throws
+    // XsltError for a stylesheet that cannot run or no input.
+    ::_xsltStylesheet* ReadyToRun(xmlNodePtr input) const;
 
     std::unique_ptr<XmlDocument> document_;
     std::vector<std::string> readableFolders_;

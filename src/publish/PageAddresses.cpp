@@ -1,7 +1,6 @@
 #include "publish/PageAddresses.h"
 
 #include "catalog/CExplorerPricelist.h"
-#include "catalog/Globals.h"
 #include "catalog/KeyedCollection.h"
 #include "catalog/SideDataFile.h"
 #include "group/PathNames.h"
@@ -9,6 +8,7 @@
 #include "platform/ReadScope.h"
 #include "platform/Text.h"
 #include "view/PageText.h"
+#include "view/Parameters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -120,22 +120,11 @@ ResolvedAddress AddressResolver::Resolve(const std::string& written) {
 
 void AddressResolver::ResolveNavigate(ResolvedAddress& resolved) {
     const TbxAddress& link = resolved.tbx;
-    std::string sideDataPath;
-    std::string sideDataTag;
-    std::string sideDataText;
-    for (const std::string& entry : SplitText(link.paramText, "&")) {
-        const std::string name = FoldKey(GlobalName(entry));
-        if (name == "saxpath")
-            sideDataPath = GlobalValue(entry);
-        else if (name == "saxtag")
-            sideDataTag = GlobalValue(entry);
-        else if (name == "saxtext")
-            sideDataText = GlobalValue(entry);
-    }
-    if (!sideDataPath.empty() && !sideDataTag.empty() && !sideDataText.empty() &&
-        !SideDataExists(sideDataPath, folders_))
+    const SideDataRequest sideData =
+        SideDataParameters(link.paramText.empty() ? ParamList{} : SplitText(link.paramText, "&"));
+    if (sideData.Asked() && !SideDataExists(sideData.path, folders_))
         resolved.problems.push_back(
-            {"missing-side-data", false, "the side-data file " + sideDataPath + " is not there"});
+            {"missing-side-data", false, "the side-data file " + sideData.path + " is not there"});
     if (TrimBlanks(link.target).empty()) {
         resolved.problems.push_back({"malformed-link", false, "the link names no object"});
         return;

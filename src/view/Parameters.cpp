@@ -36,6 +36,20 @@ bool IsSideDataParameter(const std::string& name) {
     return folded == "saxtext" || folded == "saxpath" || folded == "saxtag";
 }
 
+SideDataRequest SideDataParameters(const ParamList& params) {
+    SideDataRequest request;
+    for (const std::string& entry : params) {
+        const std::string name = FoldKey(GlobalName(entry));
+        if (name == "saxtext")
+            request.text = GlobalValue(entry);
+        else if (name == "saxpath")
+            request.path = GlobalValue(entry);
+        else if (name == "saxtag")
+            request.tag = GlobalValue(entry);
+    }
+    return request;
+}
+
 XsltParams StylesheetParams(const ParamList& params) {
     XsltParams result;
     auto add = [&result](const std::string& name, const std::string& value) {

@@ -25,4 +25,14 @@ XsltParams StylesheetParams(const ParamList& params);
 // Whether a name is one of the side-data lookup's SAXTEXT, SAXPATH, SAXTAG (any case).
 bool IsSideDataParameter(const std::string& name);
 
+// What a request's side-data parameters ask for (a later entry replacing an earlier one); a
+// lookup is asked for only when all three are there.
+struct SideDataRequest {
+    std::string path;
+    std::string tag;
+    std::string text;
+    bool Asked() const { return !path.empty() && !tag.empty() && !text.empty(); }
+};
+SideDataRequest SideDataParameters(const ParamList& params);
+
 } // namespace zv

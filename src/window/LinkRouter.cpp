@@ -165,22 +165,11 @@ void LinkRouter::CheckViewTree(CExplorerPricelist* catalog, const ParamList& par
 }
 
 void LinkRouter::CheckGetSaxData(CExplorerPricelist& catalog, const ParamList& params) {
-    std::string text;
-    std::string path;
-    std::string tag;
-    for (const std::string& entry : params) {
-        std::string name = FoldKey(GlobalName(entry));
-        if (name == "saxtext")
-            text = GlobalValue(entry);
-        else if (name == "saxpath")
-            path = GlobalValue(entry);
-        else if (name == "saxtag")
-            tag = GlobalValue(entry);
-    }
-    if (text.empty() || path.empty() || tag.empty() || !saxLookup_)
+    const SideDataRequest request = SideDataParameters(params);
+    if (!request.Asked() || !saxLookup_)
         return;
     WindowContext::BusyPointer busy(context_);
-    saxLookup_(catalog, path, tag, text);
+    saxLookup_(catalog, request.path, request.tag, request.text);
 }
 
 void LinkRouter::Jump(CExplorerPricelist& catalog, const std::string& url) {

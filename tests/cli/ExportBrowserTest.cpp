@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -21,24 +20,12 @@ namespace {
 
 const char* const kChromium = "/usr/bin/chromium";
 
-std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 // The DOM Chromium builds for a file, scripts run.
 std::string DumpDom(const std::string& file, const std::string& profile) {
-    return Run(std::string("timeout 60 ") + kChromium +
-               " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir='" + profile +
-               "' --dump-dom 'file://" + file + "' 2>/dev/null");
+    return RunShell(std::string("timeout 60 ") + kChromium +
+                    " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir='" +
+                    profile + "' --dump-dom 'file://" + file + "' 2>/dev/null")
+        .out;
 }
 
 struct DocFree {

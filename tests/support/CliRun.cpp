@@ -7,10 +7,13 @@
 namespace zv::test {
 
 CliRun RunCli(const std::string& arguments, bool errors) {
+    return RunShell(std::string(ZAVIZEDU_CLI) + " " + arguments +
+                    (errors ? " 2>&1" : " 2>/dev/null"));
+}
+
+CliRun RunShell(const std::string& commandLine) {
     CliRun run;
-    std::string command =
-        std::string(ZAVIZEDU_CLI) + " " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(commandLine.c_str(), "r");
     if (pipe == nullptr)
         return run;
     char buffer[4096];
