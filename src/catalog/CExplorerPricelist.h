@@ -59,6 +59,9 @@ class CExplorerPricelist {
     const XmlDocument& SearchXML() const { return *searchXml_; }
     xmlNodePtr DocumentElement() const { return dataFile_->DocumentElement(); }
     const KeyedCollection<CView>& Views() const { return views_; }
+    // The view opening the catalog makes current: the first one marked default; none when
+    // no view is.
+    const CView* OpeningView() const;
     const KeyedCollection<CSupport>& Supports() const { return supports_; }
     const std::string& Key() const { return key_; }
     const std::string& Path() const { return path_; }

@@ -49,6 +49,14 @@ std::string CExplorerPricelist::SupportFilePath(const std::string& name) const {
     return supportDir_ + "/" + relative;
 }
 
+const CView* CExplorerPricelist::OpeningView() const {
+    for (const auto& entry : views_) {
+        if (entry.second.DefaultDisplay())
+            return &entry.second;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> CExplorerPricelist::ReadableFolders() const {
     const size_t slash = path_.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);

@@ -1,6 +1,5 @@
 // zavizedu-cli check: find what is broken in catalogs before they ship.
 #include "catalog/CExplorerPricelist.h"
-#include "catalog/KeyedCollection.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Progress.h"
@@ -27,15 +26,6 @@ struct CheckCommandOptions {
     unsigned jobs = 0;
     size_t pages = 0;
 };
-
-// The view the viewer shows a catalog in when it opens it.
-std::string OpeningView(const CExplorerPricelist& catalog) {
-    for (const auto& [name, view] : catalog.Views()) {
-        if (view.DefaultDisplay())
-            return view.Name();
-    }
-    return {};
-}
 
 // What the viewer's browser engine said of the sample pages, as problems of their objects.
 void ProbeSample(const std::string& path, const std::string& view, const std::string& tempDir,
@@ -147,7 +137,9 @@ int RunCheck(const CheckCommandOptions& options) {
         }
         progress.Clear();
         if (loaded)
-            ProbeSample(AbsolutePath(path), OpeningView(catalog), tempDir.Path(), report);
+            ProbeSample(AbsolutePath(path),
+                        catalog.OpeningView() ? catalog.OpeningView()->Name() : "", tempDir.Path(),
+                        report);
         for (const CheckProblem& problem : report.problems)
             errors = errors || !problem.warning;
         if (options.json)

@@ -29,13 +29,9 @@ Json ViewsJson(const CExplorerPricelist& catalog) {
     return views;
 }
 
-// The view that opening the catalog makes current: the first one marked default.
-std::string OpeningView(const CExplorerPricelist& catalog) {
-    for (const auto& [name, view] : catalog.Views()) {
-        if (view.DefaultDisplay())
-            return view.Name();
-    }
-    return {};
+std::string OpeningViewName(const CExplorerPricelist& catalog) {
+    const CView* view = catalog.OpeningView();
+    return view == nullptr ? "" : view->Name();
 }
 
 Json SupportsJson(const CExplorerPricelist& catalog) {
@@ -102,7 +98,7 @@ int RunInfo(const InfoOptions& options) {
             {"path", catalog->Path()},
             {"supportDir", catalog->SupportDir()},
             {"views", ViewsJson(*catalog)},
-            {"currentView", OpeningView(*catalog)},
+            {"currentView", OpeningViewName(*catalog)},
             {"supports", SupportsJson(*catalog)},
             {"treeImages", TreeImagesJson(*catalog)},
             {"searchable", catalog->Searchable()},

@@ -173,14 +173,6 @@ class PageWriter {
     std::string currentPage_; // the name of the page being written
 };
 
-std::string FailurePage(const CatalogSite& site, const std::string& view,
-                        const std::string& error) {
-    return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head><body>"
-           "<p><b>The view \"" +
-           EscapeMarkup(view) + "\" of the catalog \"" + EscapeMarkup(site.title) +
-           "\" could not show this object.</b></p><p>" + EscapeMarkup(error) + "</p></body></html>";
-}
-
 std::string PageWriter::ExportSubstitute(std::string html) const {
     for (const auto& [original, exported] : site_.supportNames)
         html = ReplaceNoCase(html, original, "../support/" + exported);
@@ -374,7 +366,8 @@ bool PageWriter::Write(size_t object, size_t view,
                                      return stylesheet.Transform(element, params);
                                  });
     } catch (const std::exception& e) {
-        rendering.html = FailurePage(site_, site_.views[view]->Name(), e.what());
+        rendering.html =
+            ViewFailurePage(site_.catalog->Path(), site_.views[view]->Name(), e.what());
         rendering.renderedLevel = 0;
         failed = true;
     }
@@ -542,13 +535,9 @@ void PrepareSite(CatalogSite& site, const ExportOptions& options, size_t positio
     site.title = FileNameOfPath(catalog.Path());
     site.folder = FolderName(position, site.title);
     if (options.views.empty() && !options.allViews) {
-        for (const auto& [name, view] : catalog.Views()) {
-            if (view.DefaultDisplay()) {
-                site.views.push_back(&view);
-                break;
-            }
-        }
-        if (site.views.empty())
+        if (const CView* opening = catalog.OpeningView())
+            site.views.push_back(opening);
+        else
             site.views = ViewsToUse(catalog, {}, false);
         if (site.views.size() > 1)
             site.views.resize(1);

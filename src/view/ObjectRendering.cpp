@@ -1,6 +1,17 @@
 #include "view/ObjectRendering.h"
 
+#include "platform/XmlDocument.h"
+
 namespace zv {
+
+std::string ViewFailurePage(const std::string& catalogPath, const std::string& view,
+                            const std::string& error) {
+    const std::string file = catalogPath.substr(catalogPath.rfind('/') + 1);
+    return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head>"
+           "<body style=\"font-family: sans-serif\"><p><b>The view \"" +
+           EscapeMarkup(view) + "\" of the catalog \"" + EscapeMarkup(file) +
+           "\" could not show this object.</b></p><p>" + EscapeMarkup(error) + "</p></body></html>";
+}
 
 ObjectRendering RenderObject(const ObjectLevels& levels,
                              const std::vector<std::shared_ptr<XslTemplate>>& stylesheets,

@@ -36,6 +36,11 @@ using TransformRunner = std::function<std::string(xmlNodePtr, const XslTemplate&
 // Renders an object as the detail pane does: a view's stylesheets in order on the object's
 // element until one gives output, then the same on each level above it. Errors of a
 // stylesheet (XsltError) go to the caller.
+// The page shown in place of one that a view's stylesheet could not make: the old page must
+// not stand in for it, and the person (or the publisher) learns why.
+std::string ViewFailurePage(const std::string& catalogPath, const std::string& view,
+                            const std::string& error);
+
 ObjectRendering RenderObject(const ObjectLevels& levels,
                              const std::vector<std::shared_ptr<XslTemplate>>& stylesheets,
                              const TransformRunner& transform);

@@ -18,17 +18,6 @@ namespace {
 // How many times NavToDefault lets events run while the default page starts loading.
 constexpr int kDefaultPagePolls = 100;
 
-// The page shown in place of one that a view's stylesheet could not make: the old page must
-// not stand in for it, and the person (or the publisher) learns why.
-std::string FailurePage(const std::string& catalogPath, const std::string& view,
-                        const std::string& error) {
-    const std::string file = catalogPath.substr(catalogPath.rfind('/') + 1);
-    return "<html><head><meta charset=\"utf-8\"><title>View failed</title></head>"
-           "<body style=\"font-family: sans-serif\"><p><b>The view \"" +
-           EscapeMarkup(view) + "\" of the catalog \"" + EscapeMarkup(file) +
-           "\" could not show this object.</b></p><p>" + EscapeMarkup(error) + "</p></body></html>";
-}
-
 } // namespace
 
 void DetailDisplay::ClearDisplayState() {
@@ -97,7 +86,8 @@ void DetailDisplay::DisplayDetail(TreeNode* node, const ParamList& params) {
             context_.detail.RunScript("if (window.showObject) showObject('" + page.objectPath +
                                       "');");
     } catch (const XsltError& e) {
-        context_.detail.Write(FailurePage(shown->Path(), shown->CurrentView(), e.what()), shown);
+        context_.detail.Write(ViewFailurePage(shown->Path(), shown->CurrentView(), e.what()),
+                              shown);
     } catch (const std::exception& e) {
         // The pane keeps what it showed; the display state names the node asked for.
         context_.Diagnose("showing " + node->Key(), e);

@@ -139,12 +139,8 @@ void MainWindow::AddPricelistFile(const std::string& path,
                     context_.Diagnose("reading the tree picture " + name, e);
                 }
             }
-            for (const auto& view : catalog->Views()) {
-                if (view.second.DefaultDisplay()) {
-                    catalog->SetCurrentView(view.second.Name());
-                    break;
-                }
-            }
+            if (const CView* opening = catalog->OpeningView())
+                catalog->SetCurrentView(opening->Name());
             navigation_.AddChildren(*catalog, nullptr);
             display_.DisplayDetail(context_.tree.Selected(), {});
             context_.ShowShown(context_.tree.Selected());
