@@ -4,7 +4,7 @@
 #include "catalog/KeyedCollection.h"
 #include "platform/Text.h"
 #include "publish/CatalogObjects.h"
-#include "publish/HtmlPage.h"
+#include "view/HtmlPage.h"
 #include "publish/ObjectWork.h"
 #include "publish/Outline.h"
 #include "publish/PageAddresses.h"

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "publish/CatalogCheck.h"
 #include "publish/CatalogObjects.h"
-#include "publish/HtmlPage.h"
+#include "view/HtmlPage.h"
 #include "publish/ObjectWork.h"
 #include "publish/Outline.h"
 #include "publish/PageAddresses.h"

@@ -1,15 +1,11 @@
 #include "view/PageLinks.h"
 
-#include <libxml/HTMLparser.h>
+#include "view/HtmlPage.h"
 
-#include <memory>
+#include <libxml/tree.h>
 
 namespace zv {
 namespace {
-
-struct DocDeleter {
-    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
 
 std::string Folded(const xmlChar* text) {
     std::string out;
@@ -31,33 +27,15 @@ std::string Folded(const xmlChar* text) {
 
 std::vector<PageLink> PageLinks(const std::string& html) {
     std::vector<PageLink> links;
-    // Parsed as a browser would (entities decoded), with no network and no complaints.
-    std::unique_ptr<xmlDoc, DocDeleter> doc(htmlReadMemory(
-        html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
-        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER));
-    if (!doc)
-        return links;
-    // Iterative: a page may nest deeper than the stack allows recursion.
-    xmlNodePtr node = xmlDocGetRootElement(doc.get());
-    while (node != nullptr) {
-        if (node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, BAD_CAST "a") == 0) {
-            if (xmlChar* href = xmlGetProp(node, BAD_CAST "href")) {
-                xmlChar* text = xmlNodeGetContent(node);
-                links.push_back({Folded(text), reinterpret_cast<const char*>(href)});
-                xmlFree(text);
-                xmlFree(href);
-            }
-        }
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != nullptr && node->next == nullptr)
-            node = node->parent != nullptr && node->parent->type == XML_ELEMENT_NODE ? node->parent
-                                                                                     : nullptr;
-        if (node != nullptr)
-            node = node->next;
-    }
+    const HtmlPage page(html);
+    page.ForEachAddress(
+        [&](xmlNodePtr element, const std::string& attribute, const std::string& value) {
+            if (attribute != "href" || xmlStrcasecmp(element->name, BAD_CAST "a") != 0)
+                return;
+            xmlChar* text = xmlNodeGetContent(element);
+            links.push_back({Folded(text), value});
+            xmlFree(text);
+        });
     return links;
 }
 

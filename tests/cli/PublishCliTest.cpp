@@ -4,7 +4,7 @@
 #include "support/TestCatalog.h"
 
 #include "platform/Files.h"
-#include "publish/HtmlPage.h"
+#include "view/HtmlPage.h"
 
 #include <gtest/gtest.h>
 

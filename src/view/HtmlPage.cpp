@@ -1,4 +1,4 @@
-#include "publish/HtmlPage.h"
+#include "view/HtmlPage.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
