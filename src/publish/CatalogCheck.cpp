@@ -4,11 +4,11 @@
 #include "catalog/KeyedCollection.h"
 #include "platform/Text.h"
 #include "publish/CatalogObjects.h"
-#include "view/HtmlPage.h"
 #include "publish/ObjectWork.h"
 #include "publish/Outline.h"
 #include "publish/PageAddresses.h"
 #include "publish/ThreadStylesheets.h"
+#include "view/HtmlPage.h"
 #include "view/ObjectRendering.h"
 #include "view/Parameters.h"
 
@@ -70,14 +70,14 @@ void CheckSearchSchema(const CExplorerPricelist& catalog, std::vector<CheckProbl
 }
 
 // The problems of one object's page in one view.
-void CheckPage(const CExplorerPricelist& catalog, const CatalogObjects& objects, size_t object,
+// `params` are what every page of the catalog is rendered with.
+void CheckPage(const XsltParams& params, const CatalogObjects& objects, size_t object,
                const CView& view, const std::vector<std::shared_ptr<XslTemplate>>& stylesheets,
                AddressResolver& addresses, std::vector<CheckProblem>& found) {
     const std::string& id = objects[object].id;
     auto report = [&](const std::string& kind, bool warning, const std::string& text) {
         found.push_back({kind, warning, id, view.Name(), text});
     };
-    const XsltParams params = StylesheetParams(catalog.Globals());
     std::vector<std::string> refused;
     ObjectRendering page;
     try {
@@ -181,13 +181,14 @@ CheckReport CheckCatalog(const CExplorerPricelist& catalog, bool loaded,
     std::vector<AddressResolver> resolvers;
     for (unsigned worker = 0; worker < workers; ++worker)
         resolvers.emplace_back(catalog, objects);
+    const XsltParams params = StylesheetParams(catalog.Globals());
     std::vector<std::vector<CheckProblem>> perObject(objects.Count());
     const size_t total = objects.Count();
     ForEachIndex(
         total, workers,
         [&](unsigned worker, size_t object) {
             for (size_t view = 0; view < views.size(); ++view)
-                CheckPage(catalog, objects, object, *views[view], sheets[worker].View(view),
+                CheckPage(params, objects, object, *views[view], sheets[worker].View(view),
                           resolvers[worker], perObject[object]);
         },
         options.progress

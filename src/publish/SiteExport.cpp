@@ -8,13 +8,13 @@
 #include "platform/Text.h"
 #include "publish/CatalogCheck.h"
 #include "publish/CatalogObjects.h"
-#include "view/HtmlPage.h"
 #include "publish/ObjectWork.h"
 #include "publish/Outline.h"
 #include "publish/PageAddresses.h"
 #include "publish/SiteFiles.h"
 #include "publish/ThreadStylesheets.h"
 #include "search/SearchQuery.h"
+#include "view/HtmlPage.h"
 #include "view/ObjectRendering.h"
 #include "view/PageText.h"
 #include "view/Parameters.h"
@@ -145,7 +145,8 @@ class PageWriter {
     PageWriter(const std::vector<CatalogSite>& sites, size_t site, const SiteFiles& files,
                Collected& collected)
         : sites_(sites), site_(sites[site]), files_(files), collected_(collected),
-          resolver_(*site_.catalog, *site_.objects) {}
+          resolver_(*site_.catalog, *site_.objects),
+          params_(StylesheetParams(site_.catalog->Globals())) {}
 
     std::string Label(size_t object) const {
         const uint32_t node = site_.outline.nodeOfObject[object];
@@ -170,6 +171,7 @@ class PageWriter {
     const SiteFiles& files_;
     Collected& collected_;
     AddressResolver resolver_;
+    const XsltParams params_; // what every page of the catalog is rendered with
     std::string currentPage_; // the name of the page being written
 };
 
@@ -357,13 +359,12 @@ void PageWriter::Rewrite(HtmlPage& page, size_t view) {
 bool PageWriter::Write(size_t object, size_t view,
                        const std::vector<std::shared_ptr<XslTemplate>>& sheets) {
     currentPage_ = site_.pageNames[object];
-    const XsltParams params = StylesheetParams(site_.catalog->Globals());
     ObjectRendering rendering;
     bool failed = false;
     try {
         rendering = RenderObject(site_.objects->Levels(object), sheets,
                                  [&](xmlNodePtr element, const XslTemplate& stylesheet) {
-                                     return stylesheet.Transform(element, params);
+                                     return stylesheet.Transform(element, params_);
                                  });
     } catch (const std::exception& e) {
         rendering.html =
