@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -30,6 +32,8 @@ QtMessageHandler gPrevious = nullptr;
 // How long a page may take to load, and how long its scripts run after it has.
 constexpr int kLoadMs = 20000;
 constexpr int kSettleMs = 500;
+// How often the probe looks for a dialog to close.
+constexpr int kDialogCheckMs = 100;
 
 void Print(const QString& kind, const QString& text) {
     const QJsonObject line{{"key", gProbedKey}, {"kind", kind}, {"text", text}};
@@ -45,6 +49,22 @@ void Listen(QtMsgType type, const QMessageLogContext& context, const QString& me
         Print("request", message);
     else if (gPrevious != nullptr)
         gPrevious(type, context, message);
+}
+
+// Nobody answers a dialog in a probe: a page's alert or confirm, or a box of the window,
+// would stop it for good. Each is reported and closed as it comes up.
+void CloseDialogs() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return;
+    QString text = modal->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        text = box->text();
+    Print("dialog", text);
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
 }
 
 void Wait(int ms) {
@@ -73,6 +93,9 @@ int ProbePages(QApplication& app) {
         PrivateTempDir tempDir;
         frmMain main(settings, tempDir.Path());
         main.show();
+        QTimer dialogs;
+        QObject::connect(&dialogs, &QTimer::timeout, &CloseDialogs);
+        dialogs.start(kDialogCheckMs);
         gPrevious = qInstallMessageHandler(Listen);
         MainWindow& window = main.Logic();
         const std::string path = QFileInfo(arguments[at + 1]).absoluteFilePath().toStdString();

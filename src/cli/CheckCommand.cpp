@@ -41,9 +41,9 @@ void ProbeSample(const std::string& path, const std::string& view, const std::st
             if (key == page.key)
                 object = id;
         }
+        // A script error is the page's fault; a refused request or a dialog may be meant.
         const bool script = page.kind == "script";
-        report.problems.push_back(
-            {script ? "page-script" : "page-request", !script, object, view, page.text});
+        report.problems.push_back({"page-" + page.kind, !script, object, view, page.text});
     }
 }
 

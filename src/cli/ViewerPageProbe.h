@@ -7,8 +7,10 @@ namespace zv::cli {
 
 // What the viewer's browser engine reported for one page it showed.
 struct PageReport {
-    std::string key;  // the node key after the catalog's own
-    std::string kind; // "script" (an error of the page's scripts) or "request" (refused)
+    std::string key; // the node key after the catalog's own
+    // "script" (an error of the page's scripts), "request" (refused) or "dialog" (one the
+    // page opened, closed unanswered)
+    std::string kind;
     std::string text;
 };
 

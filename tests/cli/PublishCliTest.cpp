@@ -159,13 +159,14 @@ TEST(CheckCliTest, TheSampleChecksCleanAndUsageErrorsAreTwo) {
     EXPECT_EQ(RunCli("check /nonexistent/x.tbe").status, 1);
 }
 
-TEST(CheckCliTest, PagesInTheBrowserEngineReportScriptErrorsAndRefusedRequests) {
+TEST(CheckCliTest, PagesInTheBrowserEngineReportScriptErrorsRefusedRequestsAndDialogs) {
     TestCatalogs files;
     const char* const view =
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:output method=\"html\"/><xsl:template match=\"*\"><html><body><p>Object "
         "<xsl:value-of select=\"@OBJECTID\"/></p><xsl:if test=\"@BAD\">"
-        "<img src=\"http://192.0.2.1/x.png\"/><script>notDefinedAnywhere();</script>"
+        "<img src=\"http://192.0.2.1/x.png\"/>"
+        "<script>alert('nobody answers'); notDefinedAnywhere();</script>"
         "</xsl:if></body></html></xsl:template></xsl:stylesheet>";
     std::vector<Block> blocks = {
         {1, "<CATALOG OBJECTID=\"0\"><ITEM OBJECTID=\"10\" BAD=\"1\"/></CATALOG>", true},
@@ -184,6 +185,12 @@ TEST(CheckCliTest, PagesInTheBrowserEngineReportScriptErrorsAndRefusedRequests) 
         << run.out;
     EXPECT_NE(run.out.find(R"("kind":"page-request","severity":"warning","object":"10")"),
               std::string::npos)
+        << run.out;
+    // A dialog the page opens is closed unanswered: the probe goes on past it.
+    EXPECT_NE(
+        run.out.find(
+            R"("kind":"page-dialog","severity":"warning","object":"10","view":"Main","text":"nobody answers")"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find(R"("object":"0")"), std::string::npos) << run.out;
 #else
