@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -70,8 +72,20 @@ std::string AnsiCodePage::ToUtf8(std::string_view bytes) const {
 }
 
 std::string AnsiCodePage::ToUtf8(std::string&& bytes) const {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    // Catalog text is mostly plain ASCII: looked at eight bytes at a time, it is handed on
+    // as it is.
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* data = bytes.data();
+    const size_t size = bytes.size();
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & kHighBits) != 0)
+            return ToUtf8(std::string_view(bytes));
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
             return ToUtf8(std::string_view(bytes));
     }
     return std::move(bytes);

@@ -30,6 +30,16 @@ TEST(CodePageTest, Windows1252ByDefault) {
     EXPECT_EQ(back, "a\x80\xE9");
     EXPECT_FALSE(page.FromUtf8("\xE4\xB8\x80", back)); // not in the code page
     EXPECT_EQ(AnsiCodePage("CP1250").ToUtf8(std::string("\x8A")), "\xC5\xA0");
+    // Long text is looked at a word at a time: a high byte anywhere is still converted.
+    const std::string ascii = "plain ASCII text, longer than one word";
+    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{17}, ascii.size()}) {
+        std::string text = ascii;
+        text.insert(at, "\xE9");
+        std::string expected = ascii;
+        expected.insert(at, "\xC3\xA9");
+        EXPECT_EQ(page.ToUtf8(std::move(text)), expected) << "high byte at " << at;
+    }
+    EXPECT_EQ(page.ToUtf8(std::string(ascii)), ascii);
 }
 
 TEST(XmlDocumentTest, DeclaredEncodingIsIgnoredAndBadTextLeavesDocumentEmpty) {
