@@ -60,6 +60,9 @@ bool CExplorerPricelist::LoadAllFragments() {
         throw CatalogError("fragment tag name is not a name: " + tagName_);
     StartParsingFragments();
     ObjectIndex& objects = Objects();
+    // Each fragment's elements take document order numbers between their neighbours'; when
+    // one cannot, the rest go without and the first transformation numbers the document.
+    bool ordered = HasDocumentOrder(dataFile_->Handle());
     for (size_t index = 0; index < fragments_.size(); ++index) {
         CFragment& fragment = fragments_[index];
         if (fragment.ObjectId() == 0)
@@ -81,14 +84,23 @@ bool CExplorerPricelist::LoadAllFragments() {
         xmlDocPtr partDoc = part.document->Handle();
         xmlNodePtr partRoot = part.document->DocumentElement();
         const bool plainMove = partRoot->nsDef == nullptr && partDoc->oldNs == nullptr;
+        OrderPlacement order;
+        if (ordered && part.order.complete)
+            order = PlacementForLastChildren(placeholder, part.order.elements);
+        ordered = order.step > 0;
         DocumentMover mover(partDoc, dataFile_->Handle());
         for (size_t moved = 0; moved < part.objects.size(); ++moved) {
             xmlNodePtr child = part.objects[moved];
             xmlUnlinkNode(child);
             if (plainMove) {
-                mover.Move(child);
+                mover.Move(child, order);
             } else if (xmlDOMWrapAdoptNode(nullptr, partDoc, child, dataFile_->Handle(),
-                                           placeholder, 0) != 0) {
+                                           placeholder, 0) == 0) {
+                ForEachNodeBelow(child, [&order](xmlNodePtr node) {
+                    if (node->type == XML_ELEMENT_NODE)
+                        PlaceOrderNumber(node, order);
+                });
+            } else {
                 xmlFreeNode(child);
                 // What did move is in the document, and so in the index.
                 objects.Add(
@@ -102,6 +114,8 @@ bool CExplorerPricelist::LoadAllFragments() {
         objects.Add(std::move(part.entries));
         fragment.SetLoaded(true);
     }
+    if (!ordered)
+        ForgetDocumentOrder(dataFile_->Handle());
     parsing_.reset();
     fragments_.clear();
     fragments_.shrink_to_fit();

@@ -135,10 +135,16 @@ bool CatalogLoader::HandleData(xmlNodePtr data, const ContainerReader& reader) {
     std::string text = reader.ReadItemById(Int32Value(GetAttribute(rootElement, "ID")),
                                            IsTrue(GetAttribute(rootElement, "COMPRESSED")));
     catalog_.objects_.reset();
-    if (!catalog_.dataFile_->LoadXml(text)) {
+    // Numbered as it is parsed, with room between the numbers for the fragments' elements:
+    // the first page needs no walk of the whole document to number it.
+    ParseOrder order;
+    order.stride = SpreadStride(text.size());
+    if (!catalog_.dataFile_->LoadXmlNumbered(text, order)) {
         catalog_.AddError("The catalog data is corrupted and connot be loaded.");
         return false;
     }
+    if (!order.complete)
+        ForgetDocumentOrder(catalog_.dataFile_->Handle());
     if (split == nullptr)
         return true;
 

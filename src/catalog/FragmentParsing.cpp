@@ -9,7 +9,7 @@ namespace zv {
 ParsedFragment ParseFragment(const CFragment& fragment) {
     ParsedFragment parsed;
     auto document = NewParser();
-    if (!document->LoadXml(fragment.Doc()))
+    if (!document->LoadXmlNumbered(fragment.Doc(), parsed.order))
         return parsed;
     for (xmlNodePtr child : ChildElements(document->DocumentElement())) {
         if (!AttributeText(child, "OBJECTID").empty())

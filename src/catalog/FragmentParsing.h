@@ -2,6 +2,7 @@
 
 #include "catalog/CFragment.h"
 #include "catalog/ObjectIndex.h"
+#include "platform/HeapGrowth.h"
 #include "platform/XmlDocument.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ struct ParsedFragment {
     std::unique_ptr<XmlDocument> document;   // null: the text is not a well-formed document
     std::vector<xmlNodePtr> objects;         // the root's children that carry an OBJECTID, in order
     std::vector<ObjectIndex::Entry> entries; // their index entries (ObjectIndex::EntriesOf)
+    ParseOrder order; // its elements are numbered 1, 2, 3... in its own document order
 };
 
 // Inflates and parses a split catalog's fragments on worker threads, each into a document of
@@ -49,6 +51,7 @@ class FragmentParsing {
     void Work();
 
     const std::vector<CFragment>& fragments_;
+    WholeHeapGrowth heapGrowth_; // the workers' heaps take the parsed documents
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable ready_;

@@ -1,5 +1,6 @@
 #include "group/CatalogRelease.h"
 
+#include "platform/HeapGrowth.h"
 #include "platform/XmlLibrary.h"
 
 namespace zv {
@@ -38,6 +39,7 @@ void CatalogRelease::Work() {
         pending_.pop_front();
         lock.unlock();
         catalog.reset();
+        ReturnFreedMemory();
         lock.lock();
     }
 }

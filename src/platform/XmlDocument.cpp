@@ -76,14 +76,18 @@ void XmlDocument::Reset(xmlDocPtr doc) {
 }
 
 bool XmlDocument::LoadXml(std::string_view text) {
-    return Parse(text, nullptr);
+    return Parse(text, nullptr, nullptr);
 }
 
 bool XmlDocument::LoadXmlSharingNames(std::string_view text, const XmlDocument& names) {
-    return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr);
+    return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr, nullptr);
 }
 
-bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict) {
+bool XmlDocument::LoadXmlNumbered(std::string_view text, ParseOrder& order) {
+    return Parse(text, nullptr, &order);
+}
+
+bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict, ParseOrder* order) {
     Reset(nullptr);
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return false;
@@ -95,6 +99,8 @@ bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict) {
         ctxt->dict = dict;
         xmlDictReference(dict);
     }
+    if (order != nullptr)
+        NumberWhileParsing(ctxt.get(), *order);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
                                       nullptr, "UTF-8", XmlParseOptions());
     if (doc == nullptr)
@@ -103,6 +109,8 @@ bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict) {
         xmlFreeDoc(doc);
         return false;
     }
+    if (order != nullptr)
+        FinishNumbering(doc, *order);
     Reset(doc);
     return true;
 }
@@ -276,11 +284,13 @@ void DocumentMover::MoveText(xmlNodePtr text) {
         text->content = const_cast<xmlChar*>(Rehome(text->content));
 }
 
-void DocumentMover::Move(xmlNodePtr top) {
+void DocumentMover::Move(xmlNodePtr top, const OrderPlacement& order) {
     if (top == nullptr || top->doc == target_)
         return;
-    ForEachNodeBelow(top, [this](xmlNodePtr node) {
+    ForEachNodeBelow(top, [this, &order](xmlNodePtr node) {
         node->doc = target_;
+        if (node->type == XML_ELEMENT_NODE)
+            PlaceOrderNumber(node, order);
         if (node->type == XML_ELEMENT_NODE || node->type == XML_PI_NODE)
             node->name = Rehome(node->name);
         else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
@@ -303,20 +313,6 @@ void DocumentMover::Move(xmlNodePtr top) {
             }
         }
     });
-}
-
-void ForgetDocumentOrder(xmlNodePtr subtree) {
-    if (subtree == nullptr)
-        return;
-    // Elements keep their order number in the otherwise unused content field.
-    ForEachNodeBelow(subtree, [](xmlNodePtr node) {
-        if (node->type == XML_ELEMENT_NODE)
-            node->content = nullptr;
-    });
-    if (subtree->doc != nullptr) {
-        if (xmlNodePtr root = xmlDocGetRootElement(subtree->doc))
-            root->content = nullptr;
-    }
 }
 
 std::string EscapeMarkup(const std::string& text) {

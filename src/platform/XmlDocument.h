@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DocumentOrder.h"
+
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
@@ -34,6 +36,9 @@ class XmlDocument {
     // Same, but element names are interned in `names`'s dictionary so that nodes can be
     // moved into it cheaply afterwards.
     bool LoadXmlSharingNames(std::string_view text, const XmlDocument& names);
+    // Same as LoadXml, and numbers the elements in document order as they are made
+    // (`order.stride` apart); `order` says how that went.
+    bool LoadXmlNumbered(std::string_view text, ParseOrder& order);
 
     bool Empty() const { return doc_ == nullptr; }
     xmlDocPtr Handle() const { return doc_; }
@@ -49,7 +54,7 @@ class XmlDocument {
     double EvaluateNumber(std::string_view xpath, xmlNodePtr context = nullptr) const;
 
   private:
-    bool Parse(std::string_view text, xmlDictPtr dict);
+    bool Parse(std::string_view text, xmlDictPtr dict, ParseOrder* order);
     // Evaluates an expression; the caller frees the result. Throws XPathError.
     xmlXPathObjectPtr Evaluate(std::string_view xpath, xmlNodePtr context) const;
     void Reset(xmlDocPtr doc);
@@ -78,19 +83,16 @@ std::string EscapeMarkup(const std::string& text);
 // The first child element named exactly `name`, or null.
 xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name);
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
-// Drops the document-order numbers of a subtree newly placed in a document (numbers it may
-// carry from elsewhere would misorder it) and of the document element, so that the next
-// transformation numbers the whole document again.
-void ForgetDocumentOrder(xmlNodePtr subtree);
 // Makes unlinked subtrees of one document belong to `target`: every node points to it, and
 // names and short texts held in the source document's dictionary are taken from `target`'s,
 // so that the source document can be freed. Each name is looked up once, however often it
 // recurs. Namespaces a subtree takes from outside itself are left as they are: the caller
-// moves such a subtree with xmlDOMWrapAdoptNode.
+// moves such a subtree with xmlDOMWrapAdoptNode. Moved elements take their document order
+// numbers by `order` (none by default).
 class DocumentMover {
   public:
     DocumentMover(xmlDocPtr source, xmlDocPtr target);
-    void Move(xmlNodePtr top);
+    void Move(xmlNodePtr top, const OrderPlacement& order = {});
 
   private:
     const xmlChar* Rehome(const xmlChar* text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zv::test {
 namespace {
 
@@ -50,6 +52,43 @@ class FragmentsTest : public ::testing::Test {
 
 using Strings = std::vector<std::string>;
 
+// The document order numbers XPath sorts node sets by (0 for an element without one), in
+// document order, after checking that those present rise along the document.
+std::vector<ptrdiff_t> OrderNumbers(xmlDocPtr doc) {
+    std::vector<ptrdiff_t> numbers;
+    ptrdiff_t last = 0;
+    ForEachNodeBelow(xmlDocGetRootElement(doc), [&](xmlNodePtr node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return;
+        const ptrdiff_t number =
+            std::max<ptrdiff_t>(0, -reinterpret_cast<ptrdiff_t>(node->content));
+        if (number > 0) {
+            EXPECT_GT(number, last) << "out of order at " << NodeName(node);
+            last = number;
+        }
+        numbers.push_back(number);
+    });
+    return numbers;
+}
+
+// Elements and texts of the whole document as XPath sorts their union, by name or content.
+Strings UnionInOrder(const CExplorerPricelist& catalog) {
+    Strings order;
+    for (xmlNodePtr node : catalog.Query("//ITEM | //NAME | //text()"))
+        order.push_back(node->type == XML_ELEMENT_NODE ? NodeName(node) : NodeText(node));
+    return order;
+}
+Strings WalkInOrder(const CExplorerPricelist& catalog) {
+    Strings order;
+    ForEachNodeBelow(catalog.DocumentElement(), [&](xmlNodePtr node) {
+        if (node->type == XML_TEXT_NODE)
+            order.push_back(NodeText(node));
+        else if (NodeName(node) == "ITEM" || NodeName(node) == "NAME")
+            order.push_back(NodeName(node));
+    });
+    return order;
+}
+
 TEST_F(FragmentsTest, WholeDocumentHasNoFragments) {
     ASSERT_TRUE(files.Load(files.Build("w.tbe", SimpleControl(), SimpleBlocks(kRoot)), catalog));
     EXPECT_TRUE(catalog->Fragments().empty());
@@ -70,6 +109,15 @@ TEST_F(FragmentsTest, SplitCatalogMergesNestedFragmentsInOrder) {
     EXPECT_EQ(Ids("//FR[@OBJECTID=7]/*"), (Strings{"70"}));
     EXPECT_TRUE(catalog->Query("//NOTE").empty());
     EXPECT_TRUE(catalog->Query("//ITEM[@OBJECTID='']").empty());
+
+    // Every element is numbered in document order as it is parsed and merged, so the first
+    // transformation has nothing to number.
+    xmlDocPtr doc = catalog->DataFile().Handle();
+    std::vector<ptrdiff_t> numbers = OrderNumbers(doc);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 0), 0);
+    EXPECT_EQ(UnionInOrder(*catalog), WalkInOrder(*catalog));
+    ASSERT_NE(catalog->TreeRoot(), nullptr);
+    EXPECT_EQ(OrderNumbers(doc), numbers);
 }
 
 TEST_F(FragmentsTest, FailuresOfTheMerge) {
@@ -123,6 +171,15 @@ TEST_F(FragmentsTest, OneOrSeveralWorkersGiveTheSameDocumentAndErrors) {
 
     ASSERT_TRUE(files.Load(good, catalog, 1)) << catalog->LoadError();
     const std::string expected = catalog->DataFile().Xml();
+    // Nested thirty deep, the room between numbers runs out part of the way down: the
+    // elements merged from there on have none, the rest keep theirs, and the first
+    // transformation numbers the document again.
+    const std::vector<ptrdiff_t> numbers = OrderNumbers(catalog->DataFile().Handle());
+    const auto unnumbered = std::count(numbers.begin(), numbers.end(), 0);
+    EXPECT_GT(unnumbered, 0);
+    EXPECT_GT(static_cast<ptrdiff_t>(numbers.size()) - unnumbered, 3 * 200); // a fragment: 200
+    EXPECT_EQ(numbers.front(), 0); // the document element: numbered again by the next run
+    EXPECT_EQ(UnionInOrder(*catalog), WalkInOrder(*catalog));
     EXPECT_EQ(Ids("//FR[@OBJECTID=30]/*").size(), 50u);
     EXPECT_EQ(catalog->Query("//ITEM").size(), static_cast<size_t>(count * 50));
     EXPECT_FALSE(files.Load(broken, catalog, 1));
@@ -130,7 +187,12 @@ TEST_F(FragmentsTest, OneOrSeveralWorkersGiveTheSameDocumentAndErrors) {
     for (unsigned workers : {2u, 3u, 8u}) {
         ASSERT_TRUE(files.Load(good, catalog, workers)) << workers;
         EXPECT_EQ(catalog->DataFile().Xml(), expected) << workers;
+        EXPECT_EQ(OrderNumbers(catalog->DataFile().Handle()), numbers) << workers;
         EXPECT_EQ(Ids("//*[@OBJECTID=29017]"), (Strings{"29017"})) << workers;
+        ASSERT_NE(catalog->TreeRoot(), nullptr);
+        const std::vector<ptrdiff_t> renumbered = OrderNumbers(catalog->DataFile().Handle());
+        EXPECT_EQ(std::count(renumbered.begin(), renumbered.end(), 0), 0) << workers;
+        EXPECT_EQ(UnionInOrder(*catalog), WalkInOrder(*catalog)) << workers;
         EXPECT_FALSE(files.Load(broken, catalog, workers)) << workers;
         EXPECT_EQ(catalog->LoadError(), brokenError) << workers;
         EXPECT_EQ(catalog->Fragments().size(), static_cast<size_t>(count)) << workers;
