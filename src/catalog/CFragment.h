@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/BlockText.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,8 +17,11 @@ class CFragment {
     void SetCompressed(bool value) { compressed_ = value; }
     void SetUnCompressedLength(int32_t value) { unCompressedLength_ = value; }
     int32_t UnCompressedLength() const { return unCompressedLength_; }
-    // The fragment's text (decompressed when stored compressed), as UTF-8.
-    std::string Doc() const;
+    // The fragment's text (decompressed when stored compressed), as UTF-8, piece by piece;
+    // the fragment must stay as it is while the reader is used.
+    BlockTextReader Text() const;
+    // Frees the stored bytes, once they have been read.
+    void ReleaseData();
     int32_t ObjectId() const { return objectId_; }
     void SetObjectId(int32_t value) { objectId_ = value; }
 

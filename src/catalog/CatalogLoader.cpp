@@ -1,6 +1,7 @@
 // Loading a catalog file: the container, then each section its control block names.
 #include "catalog/CatalogLoader.h"
 
+#include "catalog/BlockText.h"
 #include "catalog/CatalogError.h"
 #include "catalog/ContainerReader.h"
 #include "catalog/IsTrue.h"
@@ -132,14 +133,19 @@ bool CatalogLoader::HandleData(xmlNodePtr data, const ContainerReader& reader) {
     if (rootElement == nullptr || rootElement->type != XML_ELEMENT_NODE)
         throw CatalogError("no data root block");
 
-    std::string text = reader.ReadItemById(Int32Value(GetAttribute(rootElement, "ID")),
-                                           IsTrue(GetAttribute(rootElement, "COMPRESSED")));
+    const bool compressed = IsTrue(GetAttribute(rootElement, "COMPRESSED"));
+    ContainerReader::StoredBlock block =
+        reader.ReadStoredBlock(Int32Value(GetAttribute(rootElement, "ID")), compressed);
     catalog_.objects_.reset();
-    // Numbered as it is parsed, with room between the numbers for the fragments' elements:
-    // the first page needs no walk of the whole document to number it.
+    // Parsed as it inflates, never held whole; numbered as it is parsed, with room between
+    // the numbers for the fragments' elements, so that the first page needs no walk of the
+    // whole document to number it.
+    BlockTextReader text(block.bytes, compressed, block.uncompressedLength);
     ParseOrder order;
-    order.stride = SpreadStride(text.size());
-    if (!catalog_.dataFile_->LoadXmlNumbered(text, order)) {
+    order.stride = SpreadStride(compressed ? static_cast<size_t>(block.uncompressedLength)
+                                           : block.bytes.size());
+    if (!catalog_.dataFile_->LoadLargeXml(
+            [&text](char* out, size_t capacity) { return text.Read(out, capacity); }, order)) {
         catalog_.AddError("The catalog data is corrupted and connot be loaded.");
         return false;
     }

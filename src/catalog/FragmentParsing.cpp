@@ -5,14 +5,36 @@
 #include <algorithm>
 
 namespace zv {
+namespace {
+
+// Whether `element` has a non-empty OBJECTID attribute: read in place, for every child of
+// every fragment.
+bool HasObjectId(xmlNodePtr element) {
+    for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next) {
+        if (attr->ns != nullptr || !xmlStrEqual(attr->name, BAD_CAST "OBJECTID"))
+            continue;
+        for (xmlNodePtr text = attr->children; text != nullptr; text = text->next) {
+            if (text->content != nullptr && text->content[0] != '\0')
+                return true;
+        }
+        return false;
+    }
+    // A DTD may give it a default value.
+    return element->doc->intSubset != nullptr && !AttributeText(element, "OBJECTID").empty();
+}
+
+} // namespace
 
 ParsedFragment ParseFragment(const CFragment& fragment) {
     ParsedFragment parsed;
     auto document = NewParser();
-    if (!document->LoadXmlNumbered(fragment.Doc(), parsed.order))
+    BlockTextReader text = fragment.Text();
+    if (!document->LoadLargeXml(
+            [&text](char* out, size_t capacity) { return text.Read(out, capacity); }, parsed.order))
         return parsed;
-    for (xmlNodePtr child : ChildElements(document->DocumentElement())) {
-        if (!AttributeText(child, "OBJECTID").empty())
+    for (xmlNodePtr child = document->DocumentElement()->children; child != nullptr;
+         child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && HasObjectId(child))
             parsed.objects.push_back(child);
     }
     parsed.entries = ObjectIndex::EntriesOf(parsed.objects);
@@ -24,7 +46,7 @@ unsigned FragmentParsing::DefaultWorkers() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-FragmentParsing::FragmentParsing(const std::vector<CFragment>& fragments, unsigned workers)
+FragmentParsing::FragmentParsing(std::vector<CFragment>& fragments, unsigned workers)
     : fragments_(fragments), slots_(fragments.size()) {
     EnsureXmlLibrary(); // set up once, here, before any thread parses
     size_t parts = 0;
@@ -57,6 +79,8 @@ void FragmentParsing::Work() {
         } catch (...) {
             result.failure = std::current_exception();
         }
+        // Read once: the stored bytes are not needed again.
+        fragments_[index].ReleaseData();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slots_[index].fragment = std::move(result.fragment);

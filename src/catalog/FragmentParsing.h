@@ -30,8 +30,9 @@ struct ParsedFragment {
 class FragmentParsing {
   public:
     // Starts up to `workers` threads (at least one) over the fragments that have an object
-    // id; `fragments` must stay as it is until this object is gone.
-    FragmentParsing(const std::vector<CFragment>& fragments, unsigned workers);
+    // id, each fragment's stored bytes freed once parsed; `fragments` must stay as it is
+    // until this object is gone.
+    FragmentParsing(std::vector<CFragment>& fragments, unsigned workers);
     ~FragmentParsing(); // stops taking new fragments and waits for the threads
     FragmentParsing(const FragmentParsing&) = delete;
     FragmentParsing& operator=(const FragmentParsing&) = delete;
@@ -50,7 +51,7 @@ class FragmentParsing {
     };
     void Work();
 
-    const std::vector<CFragment>& fragments_;
+    std::vector<CFragment>& fragments_;
     WholeHeapGrowth heapGrowth_; // the workers' heaps take the parsed documents
     std::vector<Slot> slots_;
     std::mutex mutex_;

@@ -2,8 +2,6 @@
 
 #include "platform/XmlDocument.h"
 
-#include <libxml/SAX2.h>
-
 #include <cstdint>
 #include <limits>
 
@@ -19,27 +17,6 @@ constexpr int kScanLimit = 4096;
 ptrdiff_t NumberOf(xmlNodePtr element) {
     const ptrdiff_t number = -reinterpret_cast<ptrdiff_t>(element->content);
     return number > 0 ? number : 0;
-}
-
-// The parser's own context is the SAX user data (nothing else is set); the numbering rides
-// on its _private pointer.
-void NumberedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                          const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
-                          int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    xmlNodePtr before = ctxt->node;
-    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                          nbDefaulted, attributes);
-    auto* order = static_cast<ParseOrder*>(ctxt->_private);
-    xmlNodePtr made = ctxt->node;
-    if (order == nullptr || made == nullptr || made == before || made->type != XML_ELEMENT_NODE)
-        return;
-    ++order->elements;
-    const auto k = static_cast<ptrdiff_t>(order->elements);
-    if (order->stride > 0 && k <= (kOrderLimit - 1) / order->stride)
-        made->content = reinterpret_cast<xmlChar*>(-(k * order->stride));
-    else
-        order->stride = 0; // out of numbers: the rest stay without
 }
 
 // The last element of `top`'s subtree in document order.
@@ -81,11 +58,13 @@ ptrdiff_t SpreadStride(size_t textSize) {
     return kOrderLimit / static_cast<ptrdiff_t>(elements + 1);
 }
 
-void NumberWhileParsing(xmlParserCtxtPtr ctxt, ParseOrder& order) {
-    order.elements = 0;
-    order.complete = false;
-    ctxt->_private = &order;
-    ctxt->sax->startElementNs = NumberedStartElement;
+void NumberNewElement(xmlNodePtr element, ParseOrder& order) {
+    ++order.elements;
+    const auto k = static_cast<ptrdiff_t>(order.elements);
+    if (order.stride > 0 && k <= (kOrderLimit - 1) / order.stride)
+        element->content = reinterpret_cast<xmlChar*>(-(k * order.stride));
+    else
+        order.stride = 0; // out of numbers: the rest stay without
 }
 
 void FinishNumbering(xmlDocPtr doc, ParseOrder& order) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstddef>
@@ -27,8 +26,8 @@ struct ParseOrder {
 // A stride that spreads the elements `textSize` bytes of XML can hold over all the numbers.
 ptrdiff_t SpreadStride(size_t textSize);
 
-// Has the parser number each element it makes; `order` must outlive the parse.
-void NumberWhileParsing(xmlParserCtxtPtr ctxt, ParseOrder& order);
+// Numbers `element`, just made by a parse, the next in `order`.
+void NumberNewElement(xmlNodePtr element, ParseOrder& order);
 // Settles `order.complete` once the parse has made `doc`.
 void FinishNumbering(xmlDocPtr doc, ParseOrder& order);
 

@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/Budgets.h"
+#include "platform/LargeParse.h"
 #include "platform/Text.h"
 #include "platform/WorkBudget.h"
 #include "platform/XmlLibrary.h"
@@ -10,6 +11,9 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -76,18 +80,68 @@ void XmlDocument::Reset(xmlDocPtr doc) {
 }
 
 bool XmlDocument::LoadXml(std::string_view text) {
-    return Parse(text, nullptr, nullptr);
+    return Parse(text, nullptr);
 }
 
 bool XmlDocument::LoadXmlSharingNames(std::string_view text, const XmlDocument& names) {
-    return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr, nullptr);
+    return Parse(text, names.doc_ != nullptr ? names.doc_->dict : nullptr);
 }
 
-bool XmlDocument::LoadXmlNumbered(std::string_view text, ParseOrder& order) {
-    return Parse(text, nullptr, &order);
+bool XmlDocument::LoadLargeXml(const TextSource& read, ParseOrder& order) {
+    Reset(nullptr);
+    std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw std::bad_alloc();
+    LargeParseHooks hooks(ctxt.get(), order);
+    struct Source {
+        const TextSource& read;
+        std::exception_ptr failure;
+    } source{read, nullptr};
+    // The parser takes a read shorter than it asked for as the end being near: where it
+    // looks ahead (a comment, a CDATA section) it would misread the text. Each read is filled
+    // whole unless the text ends. Nothing may be thrown through the library: a failure ends
+    // the input and is thrown once the parser has returned.
+    auto pull = [](void* context, char* buffer, int len) -> int {
+        auto* from = static_cast<Source*>(context);
+        const size_t wanted = static_cast<size_t>(std::max(len, 0));
+        size_t filled = 0;
+        try {
+            while (filled < wanted) {
+                const size_t count = from->read(buffer + filled, wanted - filled);
+                if (count == 0)
+                    break;
+                filled += count;
+            }
+        } catch (...) {
+            from->failure = std::current_exception();
+            return -1;
+        }
+        return static_cast<int>(filled);
+    };
+    xmlDocPtr doc =
+        xmlCtxtReadIO(ctxt.get(), pull, nullptr, &source, nullptr, "UTF-8", XmlParseOptions());
+    if (source.failure) {
+        xmlFreeDoc(doc);
+        std::rethrow_exception(source.failure);
+    }
+    if (!Keep(ctxt.get(), doc))
+        return false;
+    hooks.Finish(doc);
+    return true;
 }
 
-bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict, ParseOrder* order) {
+bool XmlDocument::Keep(xmlParserCtxtPtr ctxt, xmlDocPtr doc) {
+    if (doc == nullptr)
+        return false;
+    if (!ctxt->wellFormed || xmlDocGetRootElement(doc) == nullptr) {
+        xmlFreeDoc(doc);
+        return false;
+    }
+    Reset(doc);
+    return true;
+}
+
+bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict) {
     Reset(nullptr);
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return false;
@@ -99,20 +153,9 @@ bool XmlDocument::Parse(std::string_view text, xmlDictPtr dict, ParseOrder* orde
         ctxt->dict = dict;
         xmlDictReference(dict);
     }
-    if (order != nullptr)
-        NumberWhileParsing(ctxt.get(), *order);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
                                       nullptr, "UTF-8", XmlParseOptions());
-    if (doc == nullptr)
-        return false;
-    if (!ctxt->wellFormed || xmlDocGetRootElement(doc) == nullptr) {
-        xmlFreeDoc(doc);
-        return false;
-    }
-    if (order != nullptr)
-        FinishNumbering(doc, *order);
-    Reset(doc);
-    return true;
+    return Keep(ctxt.get(), doc);
 }
 
 xmlNodePtr XmlDocument::DocumentElement() const {
@@ -261,20 +304,26 @@ DocumentMover::DocumentMover(xmlDocPtr source, xmlDocPtr target)
 const xmlChar* DocumentMover::Rehome(const xmlChar* text) {
     if (text == nullptr || from_ == nullptr)
         return text;
-    auto& recent = recent_[(reinterpret_cast<uintptr_t>(text) >> 3) % recent_.size()];
+    // Dictionary strings lie side by side, a few bytes apart: every bit of the address counts.
+    const uint64_t mixed =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ULL;
+    auto& recent = recent_[(mixed >> 32) % recent_.size()];
     if (recent.first == text)
         return recent.second;
     // A string of the node's own stays where it is.
     if (!xmlDictOwns(from_, text))
         return text;
-    const xmlChar* moved =
-        target_->dict != nullptr ? xmlDictLookup(target_->dict, text, -1) : xmlStrdup(text);
-    if (moved == nullptr)
+    const xmlChar* shared =
+        target_->dict != nullptr ? xmlDictLookup(target_->dict, text, -1) : nullptr;
+    if (shared != nullptr) {
+        recent = {text, shared};
+        return shared;
+    }
+    // Without a dictionary, or with one at its size limit, the node owns a copy.
+    const xmlChar* own = xmlStrdup(text);
+    if (own == nullptr)
         throw std::bad_alloc();
-    // Without a dictionary each node owns its copy: nothing to share.
-    if (target_->dict != nullptr)
-        recent = {text, moved};
-    return moved;
+    return own;
 }
 
 void DocumentMover::MoveText(xmlNodePtr text) {

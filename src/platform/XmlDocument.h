@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,9 +37,13 @@ class XmlDocument {
     // Same, but element names are interned in `names`'s dictionary so that nodes can be
     // moved into it cheaply afterwards.
     bool LoadXmlSharingNames(std::string_view text, const XmlDocument& names);
-    // Same as LoadXml, and numbers the elements in document order as they are made
-    // (`order.stride` apart); `order` says how that went.
-    bool LoadXmlNumbered(std::string_view text, ParseOrder& order);
+    // Parses a large document as LoadXml does, with its text given piece by piece, never
+    // whole: `read` writes at most the count it is given and says how many it wrote, 0 at
+    // the end; what it throws is thrown. The elements are numbered in document order as they
+    // are made (`order.stride` apart; `order` says how that went), and texts the document
+    // repeats share one copy.
+    using TextSource = std::function<size_t(char* out, size_t capacity)>;
+    bool LoadLargeXml(const TextSource& read, ParseOrder& order);
 
     bool Empty() const { return doc_ == nullptr; }
     xmlDocPtr Handle() const { return doc_; }
@@ -54,7 +59,9 @@ class XmlDocument {
     double EvaluateNumber(std::string_view xpath, xmlNodePtr context = nullptr) const;
 
   private:
-    bool Parse(std::string_view text, xmlDictPtr dict, ParseOrder* order);
+    bool Parse(std::string_view text, xmlDictPtr dict);
+    // Keeps what the parse of `ctxt` made when it is a whole document.
+    bool Keep(xmlParserCtxtPtr ctxt, xmlDocPtr doc);
     // Evaluates an expression; the caller frees the result. Throws XPathError.
     xmlXPathObjectPtr Evaluate(std::string_view xpath, xmlNodePtr context) const;
     void Reset(xmlDocPtr doc);
@@ -102,7 +109,7 @@ class DocumentMover {
     xmlDocPtr target_;
     xmlDictPtr from_;
     // The source's strings met last and the target's for them, by the source pointer.
-    std::array<std::pair<const xmlChar*, const xmlChar*>, 64> recent_{};
+    std::array<std::pair<const xmlChar*, const xmlChar*>, 1024> recent_{};
 };
 // Calls `visit` for `top` and every node below it, in document order; like XPath, it goes down
 // into elements only. `visit` may change the nodes but not the tree's shape.

@@ -32,12 +32,20 @@ bool ZlibInflater::InputUsed() const {
 }
 
 std::optional<size_t> ZlibInflater::Inflate(unsigned char* out, size_t capacity) {
+    const size_t written = InflateSome(out, capacity);
+    if (failed_)
+        return std::nullopt;
+    return written;
+}
+
+size_t ZlibInflater::InflateSome(unsigned char* out, size_t capacity) {
+    if (failed_ || ended_)
+        return 0;
     stream_->next_out = out;
     stream_->avail_out = static_cast<uInt>(capacity);
     const int status = inflate(stream_.get(), Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END)
-        return std::nullopt;
     ended_ = status == Z_STREAM_END;
+    failed_ = status != Z_OK && status != Z_STREAM_END;
     return capacity - stream_->avail_out;
 }
 

@@ -29,12 +29,17 @@ class ZlibInflater {
     // Decodes what the input given allows into `out`, at most `capacity` bytes; how many it
     // wrote, or none when the stream is corrupt.
     std::optional<size_t> Inflate(unsigned char* out, size_t capacity);
+    // The same, but a corrupt stream still gives what decoded before the fault, and Failed()
+    // says so from then on.
+    size_t InflateSome(unsigned char* out, size_t capacity);
+    bool Failed() const { return failed_; }
     // Whether the stream's end has been decoded.
     bool Ended() const { return ended_; }
 
   private:
     std::unique_ptr<z_stream_s> stream_;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 // A zlib stream (RFC 1950) of `data`.
