@@ -10,17 +10,15 @@
 //   --runs N         runs of each command (default 3)
 //   --baseline-only  stop after the load baseline (info)
 #include "LargeCatalog.h"
+#include "ProcessRun.h"
 #include "catalog/ContainerWriter.h"
 #include "platform/Files.h"
 #include "platform/PrivateTempDir.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,74 +171,12 @@ bool GenerateInChild(const std::string& path) {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Run {
-    int status = -1; // exit status; 128 + the signal when killed
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    double othersCores = 0; // cores other processes kept busy meanwhile, on average
-};
-
-// CPU seconds the whole machine has spent busy since it started, from /proc/stat.
-double MachineBusySeconds() {
-    FILE* file = std::fopen("/proc/stat", "r");
-    if (file == nullptr)
-        return 0;
-    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
-                       steal = 0;
-    int fields = std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
-                             &system, &idle, &iowait, &irq, &softirq, &steal);
-    std::fclose(file);
-    if (fields < 4)
-        return 0;
-    return static_cast<double>(user + nice + system + irq + softirq + steal) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // One whole run of the tool, from fork to its exit; its output goes to files.
 Run RunTool(const std::string& cli, const std::vector<std::string>& args,
             const std::string& outFile, const std::string& errFile) {
-    std::vector<std::string> words = {cli};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    Run run;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const double busyBefore = MachineBusySeconds();
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0)
-        return run;
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(126);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                     usage.ru_stime.tv_usec / 1e6;
-    run.peakKiB = usage.ru_maxrss;
-    // On a shared machine what else ran says how far the times, and above all the speed-up,
-    // can be trusted.
-    run.othersCores =
-        std::max(0.0, MachineBusySeconds() - busyBefore - run.cpuSeconds) / run.seconds;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    std::vector<std::string> argv = {cli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, outFile, errFile);
 }
 
 std::string ReadText(const std::string& path) {
