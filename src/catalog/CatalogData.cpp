@@ -14,6 +14,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace zv {
@@ -60,6 +61,12 @@ bool CExplorerPricelist::LoadAllFragments() {
         throw CatalogError("fragment tag name is not a name: " + tagName_);
     StartParsingFragments();
     ObjectIndex& objects = Objects();
+    // Room for every object the fragments can hold ("<a OBJECTID=\"1\"/>" takes 17 bytes), made
+    // once: growing step by step would leave the smaller copies behind as holes in the heap.
+    size_t room = objects.Size();
+    for (const CFragment& fragment : fragments_)
+        room += static_cast<size_t>(std::max(fragment.UnCompressedLength(), 0)) / 17 + 1;
+    objects.Reserve(room);
     // Each fragment's elements take document order numbers between their neighbours'; when
     // one cannot, the rest go without and the first transformation numbers the document.
     bool ordered = HasDocumentOrder(dataFile_->Handle());

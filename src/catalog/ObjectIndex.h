@@ -34,6 +34,8 @@ class ObjectIndex {
     // The elements whose OBJECTID equals `id`, in document order.
     std::vector<xmlNodePtr> Find(double id) const;
     size_t Size() const { return entries_.size(); }
+    // Room for `count` entries in all, for a caller that knows how many may come.
+    void Reserve(size_t count) { entries_.reserve(count); }
 
     // XPath's number(@OBJECTID) of an element: NaN when absent or not a number.
     static double IdOf(xmlNodePtr element);
