@@ -14,7 +14,6 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace zv {
@@ -65,7 +64,7 @@ bool CExplorerPricelist::LoadAllFragments() {
     // once: growing step by step would leave the smaller copies behind as holes in the heap.
     size_t room = objects.Size();
     for (const CFragment& fragment : fragments_)
-        room += static_cast<size_t>(std::max(fragment.UnCompressedLength(), 0)) / 17 + 1;
+        room += fragment.TextLength() / 17 + 1;
     objects.Reserve(room);
     // Each fragment's elements take document order numbers between their neighbours'; when
     // one cannot, the rest go without and the first transformation numbers the document.
