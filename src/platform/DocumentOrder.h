@@ -3,7 +3,6 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
-#include <optional>
 
 namespace zv {
 
