@@ -158,12 +158,15 @@ class Processes {
     }
 
   private:
-    // Floor and load in turn, five pairs each: the medians, and the median of the pairs'
+    static constexpr int kPairs = 9;
+
+    // Floor and load in turn, nine pairs each: the medians, and the median of the pairs'
     // ratios, which holds while the machine's speed drifts.
     bool TimeLoads() {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         std::printf("load against the floor (inflating and parsing the same blocks on one "
-                    "thread), each in a fresh process, medians of 5 pairs:\n");
+                    "thread), each in a fresh process, medians of %d pairs:\n",
+                    kPairs);
         struct Row {
             std::string label;
             std::string catalog;
@@ -180,7 +183,7 @@ class Processes {
         };
         for (const Row& row : rows) {
             std::vector<double> floors, loads, ratios;
-            for (int pair = 0; pair < 5; ++pair) {
+            for (int pair = 0; pair < kPairs; ++pair) {
                 const std::optional<double> floor = Time("floor", row.catalog, row.workers);
                 const std::optional<double> load = Time("load", row.catalog, row.workers);
                 if (!floor || !load)
