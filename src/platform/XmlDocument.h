@@ -91,9 +91,9 @@ std::string EscapeMarkup(const std::string& text);
 xmlNodePtr FirstChildNamed(xmlNodePtr node, const char* name);
 std::vector<xmlNodePtr> ChildElements(xmlNodePtr node);
 // Makes unlinked subtrees of one document belong to `target`: every node points to it, and
-// names and short texts held in the source document's dictionary are taken from `target`'s,
-// so that the source document can be freed. Each name is looked up once, however often it
-// recurs. Namespaces a subtree takes from outside itself are left as they are: the caller
+// names and texts held in the source document's dictionary are taken from `target`'s (or
+// copied, when that dictionary is full), so that the source document can be freed. Each
+// string is looked up once, however often it recurs. Namespaces a subtree takes from outside itself are left as they are: the caller
 // moves such a subtree with xmlDOMWrapAdoptNode. Moved elements take their document order
 // numbers by `order` (none by default).
 class DocumentMover {
