@@ -87,6 +87,13 @@ std::vector<zv::ContainerReader::StoredBlock> DataBlocks(const std::string& cata
     return blocks;
 }
 
+// A stored block inflated as the loader reads it: into its stated length, the rest blank.
+std::string Inflated(const zv::ContainerReader::StoredBlock& block) {
+    std::string area(static_cast<size_t>(block.uncompressedLength), ' ');
+    zv::ZlibUncompressInto(block.bytes, area);
+    return area;
+}
+
 // --time floor|load CATALOG TEMP_DIR WORKERS: prints the seconds of one load (WORKERS threads,
 // 0 one a core), or of the floor: inflating and parsing its data blocks on one thread with
 // nothing else done, which a load on one core cannot go below. Each runs in a fresh process,
@@ -100,8 +107,7 @@ int TimeOne(const std::string& what, const std::string& catalogPath, const std::
         std::vector<xmlDocPtr> docs;
         auto start = std::chrono::steady_clock::now();
         for (const auto& block : blocks) {
-            std::string area(static_cast<size_t>(block.uncompressedLength), ' ');
-            zv::ZlibUncompressInto(block.bytes, area);
+            const std::string area = Inflated(block);
             // The options the load parses with: the floor gains what they save too.
             docs.push_back(xmlReadMemory(area.data(), static_cast<int>(area.size()), nullptr,
                                          "UTF-8", zv::XmlParseOptions()));
@@ -134,11 +140,8 @@ int LoadOnly(const std::string& catalogPath, const std::string& tempDir) {
 // the merged XML, the whole-process floor of opening the catalog.
 int InflateOnly(const std::string& catalogPath) {
     size_t bytes = 0;
-    for (const auto& block : DataBlocks(catalogPath)) {
-        std::string area(static_cast<size_t>(block.uncompressedLength), ' ');
-        zv::ZlibUncompressInto(block.bytes, area);
-        bytes += area.size();
-    }
+    for (const auto& block : DataBlocks(catalogPath))
+        bytes += Inflated(block).size();
     return bytes > 0 ? 0 : 1;
 }
 
